@@ -1,0 +1,62 @@
+#pragma once
+// Forms: the loaded-forms collection, Unload and End.
+#include <string>
+#include <vector>
+
+#include "surface.h"
+
+namespace platform {
+
+class Form {
+ public:
+  explicit Form(std::string name);
+  virtual ~Form();
+  Form(const Form&) = delete;
+  Form& operator=(const Form&) = delete;
+  const std::string& FormName() const { return formName_; }
+  bool Loaded() const { return loaded_; }
+
+ protected:
+  // Runs first when the form is unloaded, whatever the reason.
+  virtual void QueryUnload() {}
+  // Takes the form's windows down; the object itself lives on.
+  virtual void CloseWindows() {}
+
+ private:
+  friend void Unload(Form& form);
+  std::string formName_;
+  bool loaded_ = true;
+};
+
+// The loaded forms, in the order they were loaded.
+const std::vector<Form*>& Forms();
+
+// Runs the form's QueryUnload, closes its windows and removes it from Forms.
+// Unloading a form that is not loaded does nothing.
+void Unload(Form& form);
+
+// A form with a window of its own: a top-level surface.
+class Window : public Form, public Surface {
+ public:
+  explicit Window(std::string name);
+  ~Window() override;
+
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(std::string caption);
+  // A borderless window with no taskbar entry; must be set before the window
+  // is first shown.
+  void SetBorderless(bool borderless);
+  void SetShowInTaskbar(bool show);
+  bool ShowInTaskbar() const { return showInTaskbar_; }
+  bool Borderless() const { return borderless_; }
+
+ protected:
+  void CloseWindows() override;
+
+ private:
+  std::string caption_;
+  bool borderless_ = false;
+  bool showInTaskbar_ = true;
+};
+
+}  // namespace platform

@@ -1,0 +1,172 @@
+#pragma once
+// Surfaces: forms and picture boxes with a persistent image, geometry in
+// twips, and an optional window shape. Everything drawn goes into the image,
+// which is what Point reads back and what the screen shows.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QImage>
+
+#include "gdi.h"
+#include "types.h"
+
+class QWidget;
+
+namespace platform {
+
+class Picture;
+class SurfaceWidget;
+
+// Mouse buttons as the handlers receive them.
+constexpr int vbLeftButton = 1;
+constexpr int vbRightButton = 2;
+constexpr int vbMiddleButton = 4;
+
+class Surface {
+ public:
+  // A child surface of `parent`, or a top-level window when parent is null.
+  explicit Surface(Surface* parent, std::string name = {});
+  virtual ~Surface();
+  Surface(const Surface&) = delete;
+  Surface& operator=(const Surface&) = delete;
+
+  const std::string& Name() const { return name_; }
+
+  // Geometry in twips, relative to the parent (the desktop for a window).
+  Single Left() const;
+  Single Top() const;
+  Single Width() const;
+  Single Height() const;
+  void SetLeft(Single twips);
+  void SetTop(Single twips);
+  void SetWidth(Single twips);
+  void SetHeight(Single twips);
+  void Move(Single left, Single top);
+  void Move(Single left, Single top, Single width, Single height);
+
+  Long BackColor() const { return backColor_; }
+  void SetBackColor(Long color);
+  Long ForeColor() const { return foreColor_; }
+  void SetForeColor(Long color) { foreColor_ = color; }
+
+  bool Visible() const;
+  void SetVisible(bool visible);
+  bool AutoRedraw() const { return autoRedraw_; }
+  void SetAutoRedraw(bool on) { autoRedraw_ = on; }
+
+  const std::string& Tag() const { return tag_; }
+  void SetTag(std::string tag) { tag_ = std::move(tag); }
+
+  HWND hWnd() const { return hwnd_; }
+  HDC hDC() const { return hdc_; }
+
+  // Drawing into the persistent image; coordinates in twips.
+  void Cls();
+  void PSet(Single x, Single y, Long color);
+  // A filled box from (x, y) to the corner (x + dx, y + dy), the far corner
+  // excluded as GDI excludes it.
+  void LineBoxFilled(Single x, Single y, Single dx, Single dy, Long color);
+  // The colour at (x, y); -1 (not white) outside the image.
+  Long Point(Single x, Single y) const;
+  // Copies the picture at its own size to (x, y), inside the clip region
+  // selected into hDC (everywhere when none is).
+  void PaintPicture(const Picture& picture, Single x, Single y);
+
+  // Puts this surface above its siblings.
+  void ZOrderTop();
+
+  // Mouse events; a surface without a handler still takes the press, so
+  // nothing reaches the surface below it.
+  std::function<void(int button, int shift, Single x, Single y)> onMouseDown;
+  std::function<void()> onDblClick;
+
+  // The whole image, as the window shows it.
+  const QImage& Image() const { return image_; }
+  // The window shape in pixels, if any.
+  bool HasShape() const { return hasShape_; }
+  QWidget* Widget() const;
+
+ private:
+  friend class SurfaceWidget;
+  friend struct SurfaceAccess;
+  void resizeImage(int w, int h);
+  void changed();
+  int pxX(Single twips) const;
+  int pxY(Single twips) const;
+
+  std::string name_;
+  SurfaceWidget* widget_ = nullptr;
+  QImage image_;
+  Long backColor_ = SystemWindowColor;
+  Long foreColor_ = 0;
+  bool autoRedraw_ = false;
+  bool hasShape_ = false;
+  std::string tag_;
+  HWND hwnd_ = 0;
+  HDC hdc_ = 0;
+};
+
+// A picture: a fixed image the engine paints at its own size.
+class Picture {
+ public:
+  Picture() = default;
+  // `colors` holds width * height colours 0x00BBGGRR, row by row from the top.
+  Picture(int width, int height, const Long* colors);
+  int WidthPx() const { return image_.width(); }
+  int HeightPx() const { return image_.height(); }
+  Long PixelAt(int x, int y) const;
+  const QImage& Image() const { return image_; }
+
+ private:
+  QImage image_;
+};
+
+// A bitmap font for labels: each glyph is rows of bits, the leftmost pixel in
+// the highest used bit of `width` bits.
+struct PixelGlyph {
+  char32_t ch;
+  int width;
+  std::vector<std::uint8_t> rows;
+};
+struct PixelFont {
+  int height = 0;
+  int spacing = 1;
+  std::vector<PixelGlyph> glyphs;
+  const PixelGlyph* Find(char32_t ch) const;
+  int TextWidth(const std::u32string& text) const;
+};
+
+// A label drawn on its parent surface: transparent background, centred text.
+class Label {
+ public:
+  Label(Surface& parent, std::string name);
+  ~Label();
+  const std::string& Name() const { return name_; }
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(std::string caption);
+  bool Visible() const;
+  void SetVisible(bool visible);
+  void Move(Single left, Single top, Single width, Single height);
+  Long ForeColor() const { return foreColor_; }
+  void SetForeColor(Long color);
+  void SetFont(const PixelFont* font);
+  const PixelFont* Font() const { return font_; }
+  // The text's pixels in the label's own box: what the label paints.
+  QImage Render() const;
+  QWidget* Widget() const;
+
+  std::function<void(int button, int shift, Single x, Single y)> onMouseDown;
+  std::function<void()> onDblClick;
+
+ private:
+  friend class LabelWidget;
+  std::string name_;
+  std::string caption_;
+  Long foreColor_ = White;
+  const PixelFont* font_ = nullptr;
+  class LabelWidget* widget_ = nullptr;
+};
+
+}  // namespace platform
