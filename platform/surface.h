@@ -133,6 +133,7 @@ struct PixelGlyph {
 struct PixelFont {
   int height = 0;
   int spacing = 1;
+  int top = 0;  // rows left free above the glyphs inside the label's box
   std::vector<PixelGlyph> glyphs;
   const PixelGlyph* Find(char32_t ch) const;
   int TextWidth(const std::u32string& text) const;

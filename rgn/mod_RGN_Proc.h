@@ -1,0 +1,37 @@
+#pragma once
+// The engine's workers: what the public procedures of mod_RGN_UserFunction
+// hand their arguments to.
+#include <optional>
+#include <string>
+
+#include "platform/forms.h"
+#include "platform/gdi.h"
+#include "platform/surface.h"
+#include "platform/types.h"
+
+using platform::Long;
+using platform::Single;
+
+// Settings file.
+std::string RGN_SettingsPath();
+std::string RGN_ProcReadIni(const std::string& section, const std::string& key);
+void RGN_ProcWriteIni(const std::string& section, const std::string& key, const std::string& value);
+
+// Keys.
+bool RGN_ProcKey(int vk);
+Long RGN_ProcKeyDirection();
+
+// Desktop.
+void RGN_ProcWait(double ms);
+void RGN_ProcUnloadOthers(const std::string& name);
+void RGN_ProcDragWindow(platform::Window& form);
+
+// Shaped pictures and the sprite canvas.
+void RGN_SetPicture(Long index, platform::Surface& target, Long mode, Single x, Single y, bool combine);
+void RGN_SetPictureSize(Long index, platform::Surface& target);
+void RGN_ShapeWindow(Long index, platform::Surface& target, Single x, Single y, bool combine);
+void RGN_PaintPicture(Long index, platform::Surface& target, Single x, Single y);
+platform::HRGN RGN_AddRegion(platform::HRGN pending, Long index, Single x, Single y);
+void RGN_ProcInitCanvas(platform::Surface& canvas, Long mode, Single width, Single height);
+void RGN_ProcDrawSprite(Long index, platform::Surface& canvas, Single& x, Single& y, std::optional<Long> color);
+void RGN_ProcApplyCanvas(platform::Surface& canvas);

@@ -1,0 +1,45 @@
+#pragma once
+// The engine's public procedures, as the forms call them. Most pass their
+// arguments on to the workers of mod_RGN_Proc.
+#include <string>
+
+#include "platform/forms.h"
+#include "platform/surface.h"
+#include "platform/types.h"
+
+using platform::Long;
+using platform::Single;
+
+// Settings file beside the program.
+std::string RGN_ReadIni(const std::string& section, const std::string& key);
+void RGN_WriteIni(const std::string& section, const std::string& key, const std::string& value);
+
+// Key reads: true when the key is down now or was pressed since its last read;
+// every read forgets such earlier presses.
+bool KeyEnter();
+bool KeyEscape();
+bool KeySpace();
+// The arrow keys as the digits of a numeric keypad: 8 up, 2 down, 4 left,
+// 6 right, 7 9 1 3 for held pairs, 0 for none.
+Long KeyDirection();
+
+// Unit conversions: pixels to twips rounds half to even; twips to pixels
+// rounds both operands and then cuts the quotient toward zero.
+Long PixelsToTwipsX(double pixels);
+Long PixelsToTwipsY(double pixels);
+Long TwipsToPixelsX(double twips);
+Long TwipsToPixelsY(double twips);
+// The height of the desktop's work area, in twips.
+Long ScreenWorkHeight();
+
+void SetTopMost(platform::Window& form);
+void RGN_Wait(double ms);
+void RGN_UnloadOthers(const std::string& name);
+void RGN_DragWindow(platform::Window& form);
+
+// Shaped pictures and the sprite canvas.
+void RGN_ShowPicture(Long index, platform::Surface& target, bool paint);
+void RGN_InitCanvas(platform::Surface& canvas, Long mode, Single width, Single height);
+void RGN_DrawSprite(Long index, platform::Surface& canvas, Single& x, Single& y);
+void RGN_DrawSprite(Long index, platform::Surface& canvas, Single& x, Single& y, Long color);
+void RGN_ApplyCanvas(platform::Surface& canvas);
