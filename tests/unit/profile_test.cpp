@@ -331,6 +331,7 @@ TEST(ProfileWrite, NeverReplacesAFileItCannotRead) {
   EXPECT_UNPRIVILEGED(dir.path(), [&]() -> std::string {
     return Write(file, "Data", "X", "1") ? "replaced a file it could not read" : "";
   });
+  ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
   EXPECT_EQ(ReadBytes(file), kRichFile);
   EXPECT_EQ(testfs::Names(dir.path()), std::vector<std::string>{"q.ini"});
 }
