@@ -1,0 +1,7 @@
+quibbet_test(art_unit
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/art_pictures_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/art_font_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/art_icon_test.cpp
+  LIBS quibbet_art GTest::gtest_main
+  LABELS unit)
