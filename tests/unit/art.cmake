@@ -5,3 +5,8 @@ quibbet_test(art_unit
     ${CMAKE_CURRENT_LIST_DIR}/art_icon_test.cpp
   LIBS quibbet_art GTest::gtest_main
   LABELS unit)
+
+quibbet_test(art_form_unit
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/art_form_test.cpp
+  LIBS quibbet_art
+  LABELS unit)
