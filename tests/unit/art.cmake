@@ -7,6 +7,6 @@ quibbet_test(art_unit
   LABELS unit)
 
 quibbet_test(art_form_unit
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/art_form_test.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/art_form_test.cpp ${CMAKE_SOURCE_DIR}/tests/support/gui_main.cpp
   LIBS quibbet_art
   LABELS unit)

@@ -2,7 +2,6 @@
 // pictures carry the built-in pixels in their colours.
 #include <algorithm>
 
-#include <QApplication>
 #include <gtest/gtest.h>
 
 #include "art/frm_RGN_Picture.h"
@@ -47,11 +46,3 @@ TEST(PictureForm, PicturesHoldTheBuiltInPixels) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  // Listing the tests at build time happens without a display.
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
