@@ -3,6 +3,8 @@
 // windows and being dragged with the mouse.
 #include <functional>
 
+class QWidget;
+
 namespace platform {
 
 class Window;
@@ -10,6 +12,10 @@ class Window;
 // Keeps the window above every window that is not itself topmost, also when
 // it loses the focus, and shows it when `show` is set.
 void SetTopMost(Window& window, bool show);
+
+// For a window the layers above make themselves (a dialog): above the game's
+// always-on-top window and off the taskbar. Call it once the window is shown.
+void KeepAboveAndOffTaskbar(QWidget& window);
 
 // Lets the window follow the pointer until the left button is released, and
 // only then returns; the window's Left and Top then hold the new place.

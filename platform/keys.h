@@ -40,6 +40,10 @@ std::unique_ptr<KeySource> MakeX11KeySource(const char* display = nullptr);
 // Where there is no X11: the program's own windows' key events.
 std::unique_ptr<KeySource> MakeFocusKeySource();
 
+// The desktop's keyboard: X11's where there is an X display, else the
+// program's own windows' key events.
+void UseDesktopKeyboard();
+
 void SetKeySource(std::shared_ptr<KeySource> source);
 KeySource& CurrentKeySource();
 

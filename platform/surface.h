@@ -8,6 +8,8 @@
 #include <vector>
 
 #include <QImage>
+#include <QRegion>
+#include <optional>
 
 #include "gdi.h"
 #include "types.h"
@@ -85,7 +87,8 @@ class Surface {
   // The whole image, as the window shows it.
   const QImage& Image() const { return image_; }
   // The window shape in pixels, if any.
-  bool HasShape() const { return hasShape_; }
+  bool HasShape() const { return shape_.has_value(); }
+  const std::optional<QRegion>& Shape() const { return shape_; }
   QWidget* Widget() const;
 
  private:
@@ -102,7 +105,10 @@ class Surface {
   Long backColor_ = SystemWindowColor;
   Long foreColor_ = 0;
   bool autoRedraw_ = false;
-  bool hasShape_ = false;
+  std::optional<QRegion> shape_;
+  // The device context's state: drawing through hDC is clipped to clip_.
+  std::optional<QRegion> clip_;
+  HBRUSH brush_ = 0;
   std::string tag_;
   HWND hwnd_ = 0;
   HDC hdc_ = 0;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "platform/runtime.h"
@@ -8,14 +9,20 @@ namespace {
 // The run time rounds an exact half to the even neighbour.
 double RoundHalfEven(double v) { return std::nearbyint(v); }
 
+// Out-of-range values saturate instead of wrapping.
+Long Clamp(double v) {
+  if (!(v == v)) return 0;
+  return static_cast<Long>(std::clamp(v, -2147483648.0, 2147483647.0));
+}
+
 Long ToTwips(double pixels, double twipsPerPixel) {
-  return static_cast<Long>(RoundHalfEven(pixels * twipsPerPixel));
+  return Clamp(RoundHalfEven(pixels * twipsPerPixel));
 }
 
 Long ToPixels(double twips, double twipsPerPixel) {
   const double t = RoundHalfEven(twips);
   const double per = RoundHalfEven(twipsPerPixel);
-  return static_cast<Long>(std::trunc(t / per));
+  return Clamp(std::trunc(t / per));
 }
 
 }  // namespace

@@ -1,0 +1,30 @@
+#include "art/frm_RGN_Picture.h"
+
+#include <vector>
+
+frm_RGN_Picture::frm_RGN_Picture() : platform::Window("frm_RGN_Picture") {
+  SetCaption("frm_RGN_Picture");
+  Move(1410, 1545, 3015, 1770);
+  for (int i = 0; i < art::kPictureCount; ++i) {
+    const art::PictureBits& bits = art::PictureData(i);
+    const std::vector<platform::Long> colors = art::PictureColors(i);
+    pPicture_[static_cast<std::size_t>(i)] = platform::Picture(bits.width, bits.height, colors.data());
+  }
+}
+
+const platform::Picture& frm_RGN_Picture::pPicture(int index) const {
+  if (index < 0 || index >= art::kPictureCount) return none_;
+  return pPicture_[static_cast<std::size_t>(index)];
+}
+
+frm_RGN_Picture& frm_RGN_Picture_Instance() {
+  // Never destroyed at exit: its window must not outlive the application
+  // object, which goes before static storage does.
+  static frm_RGN_Picture* form = nullptr;
+  // Reading a picture of an unloaded form loads it anew, as the run time does.
+  if (form == nullptr || !form->Loaded()) {
+    delete form;
+    form = new frm_RGN_Picture();
+  }
+  return *form;
+}

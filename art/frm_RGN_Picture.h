@@ -1,0 +1,23 @@
+#pragma once
+// The hidden form that holds the built-in pictures for the engine to paint.
+// It is never shown; it is loaded the first time a picture is read.
+#include <array>
+
+#include "art/pictures.h"
+#include "platform/forms.h"
+#include "platform/surface.h"
+
+class frm_RGN_Picture : public platform::Window {
+ public:
+  frm_RGN_Picture();
+
+  // Picture `index`, 0 to 12; an empty picture for any other index.
+  const platform::Picture& pPicture(int index) const;
+
+ private:
+  std::array<platform::Picture, art::kPictureCount> pPicture_;
+  platform::Picture none_;
+};
+
+// The loaded form, loading it first when it is not (again after an Unload).
+frm_RGN_Picture& frm_RGN_Picture_Instance();

@@ -1,0 +1,177 @@
+#include "platform/desktop.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
+
+#include "platform/forms.h"
+#include "platform/internal.h"
+#include "platform/runtime.h"
+
+// X11's headers define macros that clash with the toolkit's: they come last.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace platform {
+
+Display* ToolkitDisplay() {
+  auto* app = qGuiApp;
+  if (!app) return nullptr;
+  auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 ? x11->display() : nullptr;
+}
+
+namespace {
+
+DragHandler& Handler() {
+  static DragHandler handler;
+  return handler;
+}
+
+bool WindowManagerRuns(Display* d) {
+  const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+  Atom type;
+  int format;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const bool found = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format,
+                                        &count, &after, &data) == Success &&
+                     count == 1;
+  if (data) XFree(data);
+  return found;
+}
+
+// The EWMH states that keep the window above others and off taskbars and
+// pagers. Before the window is mapped they go straight into its property,
+// which the window manager reads when it maps the window; afterwards only a
+// request to the window manager changes them.
+void AddNetWmStates(QWidget& widget, bool skipTaskbar, bool mapped) {
+  Display* d = ToolkitDisplay();
+  if (!d) return;
+  const ::Window xid = static_cast<::Window>(widget.winId());
+  std::vector<Atom> states{XInternAtom(d, "_NET_WM_STATE_ABOVE", False)};
+  if (skipTaskbar) {
+    states.push_back(XInternAtom(d, "_NET_WM_STATE_SKIP_TASKBAR", False));
+    states.push_back(XInternAtom(d, "_NET_WM_STATE_SKIP_PAGER", False));
+  }
+  const Atom netWmState = XInternAtom(d, "_NET_WM_STATE", False);
+  if (!mapped || !WindowManagerRuns(d)) {
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<Atom> all;
+    if (XGetWindowProperty(d, xid, netWmState, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+            Success &&
+        data && format == 32) {
+      const auto* atoms = reinterpret_cast<const Atom*>(data);
+      all.assign(atoms, atoms + count);
+    }
+    if (data) XFree(data);
+    for (Atom a : states)
+      if (std::find(all.begin(), all.end(), a) == all.end()) all.push_back(a);
+    XChangeProperty(d, xid, netWmState, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(all.data()),
+                    static_cast<int>(all.size()));
+  }
+  if (mapped) {
+    for (std::size_t i = 0; i < states.size(); i += 2) {
+      XEvent ev{};
+      ev.xclient.type = ClientMessage;
+      ev.xclient.window = xid;
+      ev.xclient.message_type = netWmState;
+      ev.xclient.format = 32;
+      ev.xclient.data.l[0] = 1;  // add
+      ev.xclient.data.l[1] = static_cast<long>(states[i]);
+      ev.xclient.data.l[2] = i + 1 < states.size() ? static_cast<long>(states[i + 1]) : 0;
+      ev.xclient.data.l[3] = 1;  // a normal application
+      XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    }
+  }
+  XFlush(d);
+}
+
+bool LeftButtonDown() {
+  if (Display* d = ToolkitDisplay()) {
+    ::Window root, child;
+    int rx, ry, wx, wy;
+    unsigned int mask = 0;
+    XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
+    return (mask & Button1Mask) != 0;
+  }
+  return QGuiApplication::mouseButtons() & Qt::LeftButton;
+}
+
+void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
+
+}  // namespace
+
+void SetTopMost(Window& window, bool show) {
+  QWidget* w = window.Widget();
+  if (!(w->windowFlags() & Qt::WindowStaysOnTopHint)) {
+    const bool wasVisible = w->isVisible();
+    w->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    if (wasVisible) w->show();
+  }
+  const bool mapped = w->isVisible();
+  if (!mapped) {
+    w->winId();  // the native window must exist to carry the states
+    AddNetWmStates(*w, !window.ShowInTaskbar(), false);
+  }
+  if (show) w->show();
+  w->raise();
+  if (mapped) AddNetWmStates(*w, !window.ShowInTaskbar(), true);
+}
+
+void KeepAboveAndOffTaskbar(QWidget& window) {
+  if (!(window.windowFlags() & Qt::WindowStaysOnTopHint)) {
+    window.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    window.show();
+  }
+  AddNetWmStates(window, true, window.isVisible());
+  window.raise();
+}
+
+void SetDragHandler(DragHandler handler) { Handler() = std::move(handler); }
+
+void DragWindow(Window& window) {
+  if (Handler()) {
+    Handler()(window);
+    return;
+  }
+  QWidget* w = window.Widget();
+  if (!LeftButtonDown()) return;
+  QWindow* handle = w->windowHandle();
+  Display* d = ToolkitDisplay();
+  if (handle && d && WindowManagerRuns(d) && handle->startSystemMove()) {
+    // The window manager moves the window; the call returns only when the
+    // button is up, as the caller expects.
+    while (LeftButtonDown()) {
+      DoEvents();
+      Pause();
+    }
+  } else {
+    // No window manager to ask: follow the pointer ourselves.
+    const QPoint start = QCursor::pos();
+    const QPoint origin = w->pos();
+    w->grabMouse();
+    while (LeftButtonDown()) {
+      w->move(origin + (QCursor::pos() - start));
+      DoEvents();
+      Pause();
+    }
+    w->releaseMouse();
+  }
+  // Let the final configure notification arrive so Left and Top are current.
+  for (int i = 0; i < 10; ++i) {
+    DoEvents();
+    Pause();
+  }
+}
+
+}  // namespace platform

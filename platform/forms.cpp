@@ -1,0 +1,58 @@
+#include "platform/forms.h"
+
+#include <algorithm>
+
+#include <QWidget>
+
+namespace platform {
+namespace {
+std::vector<Form*>& LoadedForms() {
+  static std::vector<Form*> forms;
+  return forms;
+}
+}  // namespace
+
+Form::Form(std::string name) : formName_(std::move(name)) { LoadedForms().push_back(this); }
+
+Form::~Form() {
+  auto& forms = LoadedForms();
+  forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
+}
+
+const std::vector<Form*>& Forms() { return LoadedForms(); }
+
+void Unload(Form& form) {
+  if (!form.loaded_) return;
+  form.QueryUnload();
+  // QueryUnload may itself have unloaded the form (or ended the program).
+  if (!form.loaded_) return;
+  form.loaded_ = false;
+  auto& forms = LoadedForms();
+  forms.erase(std::remove(forms.begin(), forms.end(), &form), forms.end());
+  form.CloseWindows();
+}
+
+Window::Window(std::string name) : Form(name), Surface(nullptr, name) {}
+
+Window::~Window() = default;
+
+void Window::SetCaption(std::string caption) {
+  caption_ = std::move(caption);
+  Widget()->setWindowTitle(QString::fromStdString(caption_));
+}
+
+void Window::SetBorderless(bool borderless) {
+  borderless_ = borderless;
+  Widget()->setWindowFlag(Qt::FramelessWindowHint, borderless);
+}
+
+void Window::SetShowInTaskbar(bool show) {
+  showInTaskbar_ = show;
+  // A tool window stays off most taskbars; the EWMH state added when the
+  // window is shown covers the rest.
+  Widget()->setWindowFlag(Qt::Tool, !show);
+}
+
+void Window::CloseWindows() { Widget()->hide(); }
+
+}  // namespace platform

@@ -1,0 +1,213 @@
+#include "platform/gdi.h"
+
+#include <limits>
+#include <unordered_map>
+#include <variant>
+
+#include <QRegion>
+
+#include "platform/internal.h"
+
+namespace platform {
+namespace {
+
+struct Brush {
+  Long color;
+};
+using Object = std::variant<QRegion, Brush>;
+
+struct ObjectTable {
+  std::unordered_map<Long, Object> objects;
+  Long next = 1;
+  std::size_t failedDeletes = 0;
+
+  Long Add(Object obj) {
+    // Handles are reused only after the counter wraps, so a stale handle kept
+    // by mistake does not silently name a new object.
+    for (;;) {
+      Long h = next;
+      next = next == std::numeric_limits<Long>::max() - 0x10000 ? 1 : next + 1;
+      if (h != kStockBrush && !objects.contains(h)) {
+        objects.emplace(h, std::move(obj));
+        return h;
+      }
+    }
+  }
+  QRegion* Region(Long h) {
+    auto it = objects.find(h);
+    return it == objects.end() ? nullptr : std::get_if<QRegion>(&it->second);
+  }
+  Brush* BrushAt(Long h) {
+    auto it = objects.find(h);
+    return it == objects.end() ? nullptr : std::get_if<Brush>(&it->second);
+  }
+};
+
+ObjectTable& Table() {
+  static ObjectTable table;
+  return table;
+}
+
+int Complexity(const QRegion& r) {
+  if (r.isEmpty()) return NULLREGION;
+  return r.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+}  // namespace
+
+Long BrushColor(HBRUSH brush) {
+  if (Brush* b = Table().BrushAt(brush)) return b->color;
+  return White;
+}
+
+HRGN ExtCreateRegion(const XFORM* xform, std::uint32_t count, const void* data) {
+  if (xform) {
+    const bool identity = xform->eM11 == 1.0f && xform->eM22 == 1.0f && xform->eM12 == 0.0f &&
+                          xform->eM21 == 0.0f && xform->eDx == 0.0f && xform->eDy == 0.0f;
+    if (!identity) return 0;
+  }
+  if (!data || count < sizeof(RGNDATAHEADER)) return 0;
+  const auto* header = static_cast<const RGNDATAHEADER*>(data);
+  if (header->dwSize != sizeof(RGNDATAHEADER) || header->iType != RDH_RECTANGLES) return 0;
+  const std::uint64_t room = (count - sizeof(RGNDATAHEADER)) / sizeof(RECT);
+  if (header->nCount > room) return 0;
+  const auto* rects = reinterpret_cast<const RECT*>(static_cast<const char*>(data) + sizeof(RGNDATAHEADER));
+  QRegion region;
+  for (std::uint32_t i = 0; i < header->nCount; ++i) {
+    const RECT& r = rects[i];
+    if (r.right < r.left || r.bottom < r.top) return 0;
+    if (r.right == r.left || r.bottom == r.top) continue;
+    region += QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  }
+  return Table().Add(std::move(region));
+}
+
+HRGN CreateRectRgn(int left, int top, int right, int bottom) {
+  if (right < left) std::swap(left, right);
+  if (bottom < top) std::swap(top, bottom);
+  QRegion region;
+  if (right > left && bottom > top) region = QRegion(left, top, right - left, bottom - top);
+  return Table().Add(std::move(region));
+}
+
+int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode) {
+  ObjectTable& t = Table();
+  QRegion* d = t.Region(dest);
+  QRegion* a = t.Region(src1);
+  if (!d || !a) return ERROR_REGION;
+  if (mode == RGN_COPY) {
+    *d = *a;
+    return Complexity(*d);
+  }
+  QRegion* b = t.Region(src2);
+  if (!b) return ERROR_REGION;
+  switch (mode) {
+    case RGN_AND: *d = *a & *b; break;
+    case RGN_OR: *d = *a | *b; break;
+    case RGN_XOR: *d = *a ^ *b; break;
+    case RGN_DIFF: *d = *a - *b; break;
+    default: return ERROR_REGION;
+  }
+  return Complexity(*d);
+}
+
+int OffsetRgn(HRGN rgn, int dx, int dy) {
+  QRegion* r = Table().Region(rgn);
+  if (!r) return ERROR_REGION;
+  r->translate(dx, dy);
+  return Complexity(*r);
+}
+
+int SetWindowRgn(HWND hwnd, HRGN rgn, bool /*redraw: the toolkit repaints a reshaped window anyway*/) {
+  Surface* s = SurfaceAccess::FromHwnd(hwnd);
+  if (!s) return 0;
+  if (rgn == 0) {
+    SurfaceAccess::SetShape(*s, std::nullopt);
+    return 1;
+  }
+  ObjectTable& t = Table();
+  QRegion* r = t.Region(rgn);
+  if (!r) return 0;
+  QRegion shape = std::move(*r);
+  t.objects.erase(rgn);
+  SurfaceAccess::SetShape(*s, std::move(shape));
+  return 1;
+}
+
+int GetWindowRgn(HWND hwnd, HRGN rgn) {
+  Surface* s = SurfaceAccess::FromHwnd(hwnd);
+  QRegion* r = Table().Region(rgn);
+  if (!s || !r || !s->Shape()) return ERROR_REGION;
+  *r = *s->Shape();
+  return Complexity(*r);
+}
+
+int SelectClipRgn(HDC hdc, HRGN rgn) {
+  Surface* s = SurfaceAccess::FromHdc(hdc);
+  if (!s) return ERROR_REGION;
+  if (rgn == 0) {
+    SurfaceAccess::Clip(*s).reset();
+    return SIMPLEREGION;
+  }
+  QRegion* r = Table().Region(rgn);
+  if (!r) return ERROR_REGION;
+  SurfaceAccess::Clip(*s) = *r;  // the context keeps its own copy
+  return Complexity(*r);
+}
+
+HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
+  if (!brush || brush->lbStyle != BS_SOLID) return 0;
+  return Table().Add(Brush{brush->lbColor});
+}
+
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj) {
+  Surface* s = SurfaceAccess::FromHdc(hdc);
+  if (!s) return 0;
+  if (obj != kStockBrush && !Table().BrushAt(obj)) return 0;
+  HBRUSH& current = SurfaceAccess::Brush(*s);
+  HBRUSH previous = current == 0 ? kStockBrush : current;
+  current = obj;
+  return previous;
+}
+
+bool FillRgn(HDC hdc, HRGN rgn, HBRUSH brush) {
+  Surface* s = SurfaceAccess::FromHdc(hdc);
+  QRegion* r = Table().Region(rgn);
+  if (!s || !r || (brush != kStockBrush && !Table().BrushAt(brush))) return false;
+  QRegion area = *r;
+  if (const auto& clip = SurfaceAccess::Clip(*s)) area &= *clip;
+  QImage& image = SurfaceAccess::Image(*s);
+  area &= QRegion(image.rect());
+  const Long c = ResolveColor(BrushColor(brush));
+  const QRgb rgb = qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+  for (const QRect& rect : area) {
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+      for (int x = rect.left(); x <= rect.right(); ++x) line[x] = rgb;
+    }
+  }
+  SurfaceAccess::Changed(*s);
+  return true;
+}
+
+bool DeleteObject(HGDIOBJ obj) {
+  if (obj == kStockBrush) return true;
+  ObjectTable& t = Table();
+  if (t.objects.erase(obj) == 0) {
+    ++t.failedDeletes;
+    return false;
+  }
+  return true;
+}
+
+std::size_t LiveObjectCount() { return Table().objects.size(); }
+std::size_t FailedDeleteCount() { return Table().failedDeletes; }
+
+bool RegionPixels(HRGN rgn, QRegion* out) {
+  QRegion* r = Table().Region(rgn);
+  if (!r) return false;
+  if (out) *out = *r;
+  return true;
+}
+
+}  // namespace platform

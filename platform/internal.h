@@ -1,0 +1,30 @@
+#pragma once
+// What the platform's own parts share about surfaces; not for the layers above.
+#include <optional>
+
+#include <QRegion>
+
+#include "surface.h"
+
+namespace platform {
+
+struct SurfaceAccess {
+  static Surface* FromHwnd(HWND hwnd);
+  static Surface* FromHdc(HDC hdc);
+  static void SetShape(Surface& s, std::optional<QRegion> shape);
+  static std::optional<QRegion>& Clip(Surface& s) { return s.clip_; }
+  static HBRUSH& Brush(Surface& s) { return s.brush_; }
+  static QImage& Image(Surface& s) { return s.image_; }
+  static void Changed(Surface& s) { s.changed(); }
+};
+
+// A brush that every device context holds until another is selected; it is
+// not one of the program's objects and is never counted or deleted.
+constexpr HBRUSH kStockBrush = 0x7FFF0001;
+// The colour of a brush, or White for the stock brush and unknown handles.
+Long BrushColor(HBRUSH brush);
+
+// The X display the toolkit talks to, or null where it does not use X11.
+struct _XDisplay* ToolkitDisplay();
+
+}  // namespace platform

@@ -1,0 +1,115 @@
+#include "platform/keys.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QKeyEvent>
+
+namespace platform {
+namespace {
+
+bool InRange(int vk) { return vk >= 0 && vk < 256; }
+
+std::shared_ptr<KeySource>& Slot() {
+  static std::shared_ptr<KeySource> source = std::make_shared<ScriptedKeys>();
+  return source;
+}
+
+int VkFromQtKey(int key) {
+  switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    default: return -1;
+  }
+}
+
+// Sees only what reaches the program's own windows: the best there is where
+// the window system offers no global keyboard state.
+class FocusKeys : public QObject, public KeySource {
+ public:
+  FocusKeys() {
+    if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(this);
+  }
+  bool IsHeld(int vk) override { return InRange(vk) && held_[vk]; }
+  bool TakePressed(int vk) override {
+    if (!InRange(vk)) return false;
+    const bool p = pressed_[vk];
+    pressed_[vk] = false;
+    return p;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
+      auto* ke = static_cast<QKeyEvent*>(e);
+      const int vk = VkFromQtKey(ke->key());
+      if (vk >= 0 && !ke->isAutoRepeat()) {
+        const bool down = e->type() == QEvent::KeyPress;
+        held_[vk] = down;
+        if (down) pressed_[vk] = true;
+      }
+    } else if (e->type() == QEvent::ApplicationDeactivate) {
+      // Releases that happen elsewhere are never seen: forget what was held.
+      for (bool& h : held_) h = false;
+    }
+    return QObject::eventFilter(watched, e);
+  }
+
+ private:
+  bool held_[256] = {};
+  bool pressed_[256] = {};
+};
+
+}  // namespace
+
+bool ScriptedKeys::IsHeld(int vk) {
+  ++queries;
+  return InRange(vk) && held_[vk];
+}
+bool ScriptedKeys::TakePressed(int vk) {
+  if (!InRange(vk)) return false;
+  const bool p = pressed_[vk];
+  pressed_[vk] = false;
+  return p;
+}
+void ScriptedKeys::Hold(int vk) {
+  if (!InRange(vk)) return;
+  held_[vk] = true;
+  pressed_[vk] = true;
+}
+void ScriptedKeys::Release(int vk) {
+  if (InRange(vk)) held_[vk] = false;
+}
+void ScriptedKeys::Tap(int vk) {
+  if (InRange(vk)) pressed_[vk] = true;
+}
+void ScriptedKeys::ReleaseAll() {
+  for (bool& h : held_) h = false;
+}
+
+std::unique_ptr<KeySource> MakeFocusKeySource() { return std::make_unique<FocusKeys>(); }
+
+void UseDesktopKeyboard() {
+  std::shared_ptr<KeySource> source = MakeX11KeySource();
+  if (!source) source = MakeFocusKeySource();
+  SetKeySource(std::move(source));
+}
+
+void SetKeySource(std::shared_ptr<KeySource> source) {
+  Slot() = source ? std::move(source) : std::make_shared<ScriptedKeys>();
+}
+KeySource& CurrentKeySource() { return *Slot(); }
+
+Integer GetAsyncKeyState(int vk) {
+  KeySource& s = *Slot();
+  const bool held = s.IsHeld(vk);
+  const bool pressed = s.TakePressed(vk);
+  return static_cast<Integer>((held ? 0x8000 : 0) | (pressed ? 1 : 0));
+}
+
+}  // namespace platform

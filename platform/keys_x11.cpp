@@ -1,0 +1,104 @@
+// The keyboard as the X server sees it, whichever window has the focus.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/keysym.h>
+
+#include <vector>
+
+#include "platform/keys.h"
+
+namespace platform {
+namespace {
+
+struct KeyMap {
+  int vk;
+  KeySym syms[2];
+};
+constexpr KeyMap kKeys[] = {
+    {VK_RETURN, {XK_Return, XK_KP_Enter}}, {VK_ESCAPE, {XK_Escape, 0}}, {VK_SPACE, {XK_space, 0}},
+    {VK_LEFT, {XK_Left, XK_KP_Left}},      {VK_UP, {XK_Up, XK_KP_Up}},  {VK_RIGHT, {XK_Right, XK_KP_Right}},
+    {VK_DOWN, {XK_Down, XK_KP_Down}},
+};
+
+class X11Keys : public KeySource {
+ public:
+  X11Keys(Display* d, int xiOpcode) : display_(d), xiOpcode_(xiOpcode) {
+    for (const KeyMap& k : kKeys) {
+      for (KeySym sym : k.syms) {
+        if (sym == 0) continue;
+        const KeyCode code = XKeysymToKeycode(display_, sym);
+        if (code != 0) codes_[k.vk].push_back(code);
+      }
+    }
+    XIEventMask mask;
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_RawKeyPress);
+    mask.deviceid = XIAllMasterDevices;
+    mask.mask_len = sizeof(bits);
+    mask.mask = bits;
+    XISelectEvents(display_, DefaultRootWindow(display_), &mask, 1);
+    XSync(display_, False);
+    Drain();
+    for (bool& p : pressed_) p = false;  // presses before the program started do not count
+  }
+  ~X11Keys() override { XCloseDisplay(display_); }
+
+  bool IsHeld(int vk) override {
+    if (vk < 0 || vk >= 256) return false;
+    char keys[32];
+    XQueryKeymap(display_, keys);
+    for (KeyCode c : codes_[vk])
+      if (keys[c / 8] & (1 << (c % 8))) return true;
+    return false;
+  }
+
+  bool TakePressed(int vk) override {
+    if (vk < 0 || vk >= 256) return false;
+    Drain();
+    bool any = false;
+    for (KeyCode c : codes_[vk]) {
+      any = any || pressed_[c];
+      pressed_[c] = false;
+    }
+    return any;
+  }
+
+ private:
+  void Drain() {
+    while (XPending(display_) > 0) {
+      XEvent ev;
+      XNextEvent(display_, &ev);
+      XGenericEventCookie* cookie = &ev.xcookie;
+      if (cookie->type != GenericEvent || cookie->extension != xiOpcode_) continue;
+      if (!XGetEventData(display_, cookie)) continue;
+      if (cookie->evtype == XI_RawKeyPress) {
+        const auto* raw = static_cast<const XIRawEvent*>(cookie->data);
+        if (raw->detail >= 0 && raw->detail < 256) pressed_[raw->detail] = true;
+      }
+      XFreeEventData(display_, cookie);
+    }
+  }
+
+  Display* display_;
+  int xiOpcode_;
+  std::vector<KeyCode> codes_[256];
+  bool pressed_[256] = {};
+};
+
+}  // namespace
+
+std::unique_ptr<KeySource> MakeX11KeySource(const char* displayName) {
+  Display* d = XOpenDisplay(displayName);
+  if (!d) return nullptr;
+  int opcode = 0, event = 0, error = 0;
+  int major = 2, minor = 0;
+  if (!XQueryExtension(d, "XInputExtension", &opcode, &event, &error) ||
+      XIQueryVersion(d, &major, &minor) != Success) {
+    XCloseDisplay(d);
+    return nullptr;
+  }
+  return std::make_unique<X11Keys>(d, opcode);
+}
+
+}  // namespace platform

@@ -1,0 +1,215 @@
+#include "platform/runtime.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
+
+namespace platform {
+
+void DoEvents() {
+  if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+namespace {
+
+class RealClock : public Clock {
+ public:
+  void Sleep(Long ms) override {
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  }
+  std::int64_t NowMs() override {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  }
+};
+
+std::shared_ptr<Clock>& ClockSlot() {
+  static std::shared_ptr<Clock> clock = std::make_shared<RealClock>();
+  return clock;
+}
+
+std::shared_ptr<RandomSource>& RandomSlot() {
+  static std::shared_ptr<RandomSource> source = std::make_shared<FixedRandom>();
+  return source;
+}
+
+MsgBoxHandler& MsgBoxSlot() {
+  static MsgBoxHandler handler;
+  return handler;
+}
+
+EndHandler& EndSlot() {
+  static EndHandler handler;
+  return handler;
+}
+
+struct AppFacts {
+  std::string path;
+  std::string exeName;
+  bool overridden = false;
+};
+
+AppFacts& Facts() {
+  static AppFacts facts;
+  return facts;
+}
+
+void ResolveExecutable() {
+  AppFacts& f = Facts();
+  if (f.overridden || !f.path.empty()) return;
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) exe = "/quibbet";
+  f.path = exe.parent_path().string();
+  if (f.path.empty()) f.path = "/";
+  f.exeName = exe.stem().string();
+}
+
+}  // namespace
+
+void ManualClock::Sleep(Long ms) {
+  if (ms > 0) {
+    now_ += ms;
+    slept += ms;
+  }
+  ++sleeps;
+}
+
+void SetClock(std::shared_ptr<Clock> clock) { ClockSlot() = clock ? std::move(clock) : std::make_shared<RealClock>(); }
+Clock& CurrentClock() { return *ClockSlot(); }
+void Sleep(Long ms) { ClockSlot()->Sleep(ms); }
+
+Single FixedRandom::Next() {
+  // splitmix64: small, fast, and the same sequence in every run.
+  std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  z ^= z >> 31;
+  ++draws;
+  // 24 bits fill a float's mantissa exactly, so the value is always below 1.
+  return static_cast<Single>(z >> 40) * (1.0f / 16777216.0f);
+}
+
+void SetRandomSource(std::shared_ptr<RandomSource> source) {
+  RandomSlot() = source ? std::move(source) : std::make_shared<FixedRandom>();
+}
+Single Rnd() { return RandomSlot()->Next(); }
+
+void SetMsgBoxHandler(MsgBoxHandler handler) { MsgBoxSlot() = std::move(handler); }
+void SetEndHandler(EndHandler handler) { EndSlot() = std::move(handler); }
+
+void MsgBox(const std::string& text) {
+  if (MsgBoxSlot()) {
+    MsgBoxSlot()(text, App::Title());
+    return;
+  }
+  std::fprintf(stderr, "%s: %s\n", App::Title().c_str(), text.c_str());
+  if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(App::Title()), QString::fromStdString(text),
+                    QMessageBox::Ok);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box.exec();
+  }
+}
+
+void End(int code) {
+  if (EndSlot()) EndSlot()(code);
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
+
+namespace Screen {
+// The toolkit's pixels are device-independent at 96 per inch, whatever the
+// display's scale: a twip is always a fifteenth of one.
+Single TwipsPerPixelX() { return 15.0f; }
+Single TwipsPerPixelY() { return 15.0f; }
+
+static QScreen* Primary() { return QGuiApplication::instance() ? QGuiApplication::primaryScreen() : nullptr; }
+
+Long WidthPixels() {
+  QScreen* s = Primary();
+  return s ? s->geometry().width() : 1024;
+}
+Long HeightPixels() {
+  QScreen* s = Primary();
+  return s ? s->geometry().height() : 768;
+}
+Long WidthTwips() { return static_cast<Long>(WidthPixels() * TwipsPerPixelX()); }
+Long WorkAreaHeightPixels() {
+  QScreen* s = Primary();
+  return s ? s->availableGeometry().height() : 768;
+}
+}  // namespace Screen
+
+namespace App {
+std::string Path() {
+  ResolveExecutable();
+  return Facts().path;
+}
+std::string EXEName() {
+  ResolveExecutable();
+  return Facts().exeName;
+}
+std::string Title() { return "Quibbet"; }
+void Override(std::string path, std::string exeName) {
+  AppFacts& f = Facts();
+  f.path = std::move(path);
+  f.exeName = std::move(exeName);
+  f.overridden = true;
+}
+}  // namespace App
+
+Timer::Timer() = default;
+Timer::~Timer() = default;
+
+void Timer::SetInterval(Long ms) {
+  interval_ = ms;
+  if (enabled_) restart();
+}
+
+void Timer::SetEnabled(bool on) {
+  enabled_ = on;
+  if (on) {
+    restart();
+  } else if (timer_) {
+    timer_->stop();
+  }
+}
+
+void Timer::restart() {
+  if (!QCoreApplication::instance()) return;
+  if (!timer_) {
+    timer_ = std::make_unique<QTimer>();
+    timer_->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer_.get(), &QTimer::timeout, [this] { Fire(); });
+  }
+  if (interval_ > 0) {
+    timer_->start(interval_);
+  } else {
+    timer_->stop();
+  }
+}
+
+void Timer::Fire() {
+  // An event handled inside a running tick may switch the timer back on; its
+  // firing must wait for the running tick to end, never nest inside it.
+  if (running_ || !onTimer) return;
+  running_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{running_};
+  onTimer();
+}
+
+}  // namespace platform

@@ -1,0 +1,180 @@
+// The platform's promises that the engine and the game build on.
+#include <gtest/gtest.h>
+
+#include <QRegion>
+#include <cstring>
+#include <vector>
+
+#include "platform/convert.h"
+#include "platform/forms.h"
+#include "platform/gdi.h"
+#include "platform/runtime.h"
+#include "support/seams.h"
+
+using namespace platform;
+
+namespace {
+std::vector<unsigned char> Block(std::uint32_t dwSize, std::uint32_t iType, std::vector<RECT> rects,
+                                 std::uint32_t claimed) {
+  std::vector<unsigned char> bytes(sizeof(RGNDATAHEADER) + rects.size() * sizeof(RECT));
+  RGNDATAHEADER h{dwSize, iType, claimed, claimed * 16u, {0, 0, 0, 0}};
+  std::memcpy(bytes.data(), &h, sizeof h);
+  if (!rects.empty()) std::memcpy(bytes.data() + sizeof h, rects.data(), rects.size() * sizeof(RECT));
+  return bytes;
+}
+}  // namespace
+
+TEST(Regions, CreationRefusesBlocksThatDescribeNoRegion) {
+  struct Case {
+    const char* what;
+    std::vector<unsigned char> bytes;
+    bool valid;
+  };
+  const std::vector<RECT> two{{1, 1, 4, 2}, {0, 2, 4, 4}};
+  const Case cases[] = {
+      {"a good block", Block(32, 1, two, 2), true},
+      {"no rectangles", Block(32, 1, {}, 0), true},
+      {"all zero", std::vector<unsigned char>(1792, 0), false},
+      {"wrong header size", Block(28, 1, two, 2), false},
+      {"wrong type", Block(32, 2, two, 2), false},
+      {"more rectangles claimed than given", Block(32, 1, two, 3), false},
+      {"an inside-out rectangle", Block(32, 1, {{4, 1, 1, 2}}, 1), false},
+  };
+  for (const Case& c : cases) {
+    const std::size_t live = LiveObjectCount();
+    HRGN h = ExtCreateRegion(nullptr, static_cast<std::uint32_t>(c.bytes.size()), c.bytes.data());
+    EXPECT_EQ(h != 0, c.valid) << c.what;
+    EXPECT_EQ(LiveObjectCount(), live + (c.valid ? 1 : 0)) << c.what;
+    if (h) EXPECT_TRUE(DeleteObject(h));
+  }
+  const XFORM shear{1, 0.5f, 0, 1, 0, 0};
+  const auto good = Block(32, 1, two, 2);
+  EXPECT_EQ(ExtCreateRegion(&shear, static_cast<std::uint32_t>(good.size()), good.data()), 0);
+}
+
+TEST(Regions, UnionMoveAndRelease) {
+  HRGN a = CreateRectRgn(0, 0, 2, 2);
+  HRGN b = CreateRectRgn(1, 1, 3, 3);
+  EXPECT_EQ(CombineRgn(a, a, b, RGN_OR), COMPLEXREGION);
+  EXPECT_EQ(OffsetRgn(a, 10, -1), COMPLEXREGION);
+  QRegion got;
+  ASSERT_TRUE(RegionPixels(a, &got));
+  EXPECT_EQ(got, QRegion(10, -1, 2, 2) | QRegion(11, 0, 2, 2));
+  const std::size_t failed = FailedDeleteCount();
+  EXPECT_TRUE(DeleteObject(a));
+  EXPECT_FALSE(DeleteObject(a)) << "a second release is refused";
+  EXPECT_EQ(FailedDeleteCount(), failed + 1);
+  EXPECT_TRUE(DeleteObject(b));
+}
+
+TEST(Regions, AWindowOwnsTheShapeItIsGiven) {
+  TestSeams seams;
+  Window form("ShapeHost");
+  Surface box(&form, "Box");
+  HRGN r = CreateRectRgn(1, 1, 3, 3);
+  const std::size_t live = LiveObjectCount();
+  EXPECT_NE(SetWindowRgn(box.hWnd(), r, true), 0);
+  EXPECT_EQ(LiveObjectCount(), live - 1);
+  EXPECT_FALSE(RegionPixels(r, nullptr));
+  HRGN copy = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(GetWindowRgn(box.hWnd(), copy), SIMPLEREGION);
+  QRegion got;
+  RegionPixels(copy, &got);
+  EXPECT_EQ(got, QRegion(1, 1, 2, 2));
+  EXPECT_EQ(SetWindowRgn(box.hWnd(), 0, true), 1);
+  EXPECT_FALSE(box.HasShape());
+  EXPECT_EQ(GetWindowRgn(box.hWnd(), copy), ERROR_REGION);
+  EXPECT_EQ(SetWindowRgn(box.hWnd(), 123456789, true), 0) << "a region that is not live is refused";
+  DeleteObject(copy);
+}
+
+TEST(Surfaces, DrawingAndReadingBackInTwips) {
+  TestSeams seams;
+  Window form("DrawHost");
+  form.SetBackColor(0x00404040);
+  form.SetWidth(480);
+  form.SetHeight(480);
+  EXPECT_EQ(form.Point(0, 0), 0x00404040);
+  EXPECT_EQ(form.Point(-15, 0), -1) << "outside the image: not white";
+  EXPECT_EQ(form.Point(480, 0), -1);
+  form.PSet(45, 45, White);
+  EXPECT_EQ(form.Point(45, 45), White);
+  EXPECT_EQ(form.Point(44, 44), 0x00404040) << "44 twips is still pixel 2";
+  form.LineBoxFilled(30, 30, 75, 75, 0x000000FF);
+  int red = 0;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) red += form.Point(x * 15, y * 15) == 0x000000FF;
+  EXPECT_EQ(red, 25) << "a 5 x 5 box, the far corner excluded";
+  EXPECT_EQ(form.Point(7 * 15, 7 * 15), 0x00404040);
+  form.Cls();
+  EXPECT_EQ(form.Point(45, 45), 0x00404040);
+
+  Surface box(&form, "Box");
+  EXPECT_EQ(box.BackColor(), SystemWindowColor);
+  box.SetWidth(75);
+  box.SetHeight(75);
+  EXPECT_EQ(box.Point(0, 0), White) << "the system window colour reads as white";
+}
+
+TEST(Surfaces, PaintingIsClippedToTheSelectedRegion) {
+  TestSeams seams;
+  Window form("PaintHost");
+  form.SetWidth(480);
+  form.SetHeight(480);
+  std::vector<Long> red(4 * 4, 0x000000FF);
+  Picture pic(4, 4, red.data());
+  HRGN clip = CreateRectRgn(1, 1, 3, 2);
+  SelectClipRgn(form.hDC(), clip);
+  DeleteObject(clip);  // the context keeps its own copy
+  form.PaintPicture(pic, 0, 0);
+  SelectClipRgn(form.hDC(), 0);
+  int painted = 0;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) painted += form.Point(x * 15, y * 15) == 0x000000FF;
+  EXPECT_EQ(painted, 2);
+  form.PaintPicture(pic, 450, 450);  // partly outside: no write out of bounds
+  EXPECT_EQ(form.Point(465, 465), 0x000000FF);
+}
+
+TEST(Timer, ATickNeverBeginsInsideAnother) {
+  TestSeams seams;
+  Timer t;
+  int depth = 0, maxDepth = 0, runs = 0;
+  t.onTimer = [&] {
+    ++runs;
+    maxDepth = std::max(maxDepth, ++depth);
+    t.SetEnabled(true);
+    t.Fire();  // as a firing inside the running tick would
+    --depth;
+  };
+  t.SetInterval(80);
+  t.Fire();
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(maxDepth, 1);
+  EXPECT_TRUE(t.Enabled());
+}
+
+TEST(Random, TheSameSequenceInEveryRunAndAlwaysBelowOne) {
+  FixedRandom a, b;
+  for (int i = 0; i < 100000; ++i) {
+    const Single x = a.Next();
+    ASSERT_EQ(x, b.Next());
+    ASSERT_GE(x, 0.0f);
+    ASSERT_LT(x, 1.0f);
+  }
+}
+
+TEST(Conversions, NumbersAndText) {
+  struct Case {
+    const char* text;
+    double value;
+  };
+  for (const Case c : {Case{"450", 450}, Case{"-150", -150}, Case{"  12abc", 12}, Case{"abc", 0}, Case{"", 0},
+                       Case{"1.5e2", 150}, Case{"inf", 0}, Case{"0x10", 0}, Case{"1e999", 0}, Case{"+7", 7}}) {
+    EXPECT_EQ(Val(c.text), c.value) << c.text;
+  }
+  EXPECT_EQ(SingleText(450), "450");
+  EXPECT_EQ(SingleText(-150), "-150");
+  EXPECT_EQ(SingleText(0), "0");
+  EXPECT_EQ(SingleText(0.5f), "0.5");
+}

@@ -1,0 +1,73 @@
+#include "ui/frmMenu.h"
+
+#include "game/Form1.h"
+#include "platform/convert.h"
+#include "rgn/mod_RGN_UserFunction.h"
+#include "ui/frm_Version.h"
+
+namespace {
+void Item(platform::MenuItem& item, const char* name, const char* caption, int index = -1) {
+  item.Name = name;
+  item.Caption = caption;
+  item.Index = index;
+}
+}  // namespace
+
+frmMenu::frmMenu(Form1& form1) : platform::Window("frmMenu"), form1_(form1) {
+  SetCaption("frmMenu");
+  Item(mpop, "mpop", "mpop");
+  Item(medit, "medit", "モード");
+  Item(h_c[0], "h_c", "通常", 0);
+  Item(h_c[1], "h_c", "上級", 1);
+  Item(sep002, "sep002", "-");
+  Item(mver, "mver", "バージョン情報");
+  Item(sep001, "sep001", "-");
+  Item(mend, "mend", "終了");
+  medit.Children = {&h_c[0], &h_c[1]};
+  mpop.Children = {&medit, &sep002, &mver, &sep001, &mend};
+  h_c[0].Click = [this] { h_c_Click(0); };
+  h_c[1].Click = [this] { h_c_Click(1); };
+  mver.Click = [this] { mver_Click(); };
+  mend.Click = [this] { mend_Click(); };
+}
+
+frmMenu::~frmMenu() = default;
+
+void frmMenu::MarkSpeed(int index) {
+  h_c[0].Checked = index == 0;
+  h_c[1].Checked = index == 1;
+}
+
+void frmMenu::h_c_Click(int Index) {
+  switch (Index) {
+    case 0:
+      h_c[0].Checked = true;
+      h_c[1].Checked = false;
+      form1_.Timer1.SetInterval(80);
+      break;
+    case 1:
+      h_c[0].Checked = false;
+      h_c[1].Checked = true;
+      form1_.Timer1.SetInterval(60);
+      break;
+    default:
+      break;
+  }
+}
+
+void frmMenu::mver_Click() {
+  frm_Version dialog;
+  dialog.ShowModal();
+}
+
+void frmMenu::mend_Click() {
+  platform::Unload(*this);
+  platform::End();
+}
+
+void frmMenu::QueryUnload() {
+  RGN_WriteIni("Data", "X", platform::SingleText(form1_.Left()));
+  RGN_WriteIni("Data", "Y", platform::SingleText(form1_.Top()));
+  RGN_UnloadOthers(FormName());
+  platform::End();
+}

@@ -1,0 +1,141 @@
+#include "ui/frm_Version.h"
+
+#include <QCloseEvent>
+#include <QDialog>
+#include <QEventLoop>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+
+#include "art/icon.h"
+#include "platform/desktop.h"
+#include "platform/runtime.h"
+
+namespace {
+
+int Px(int twips) { return twips / 15; }
+
+QImage IconImage() {
+  const auto& colors = art::IconColors();
+  QImage image(32, 32, QImage::Format_RGB32);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const platform::Long c = colors[y * 32 + x];
+      image.setPixel(x, y, qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+    }
+  return image;
+}
+
+// The rule across the dialog: a white line over a dark one two pixels wide.
+class Rule : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(0, 0, width(), 1, Qt::white);
+    p.fillRect(0, 1, width(), 2, palette().color(QPalette::WindowText));
+  }
+};
+
+// Closing through the close box unloads the form, like the OK button.
+class VersionDialog : public QDialog {
+ public:
+  explicit VersionDialog(frm_Version& form) : form_(form) {}
+
+ protected:
+  void closeEvent(QCloseEvent* e) override {
+    e->ignore();
+    platform::Unload(form_);
+  }
+  void reject() override { platform::Unload(form_); }
+
+ private:
+  frm_Version& form_;
+};
+
+QFont MinchoFont() {
+  // The dialog's face is a Japanese Mincho; where the original one is absent,
+  // IPA's proportional Mincho stands in.
+  QFont font;
+  font.setFamilies({QStringLiteral("ＭＳ Ｐ明朝"), QStringLiteral("IPAPMincho"), QStringLiteral("IPA P明朝"),
+                    QStringLiteral("IPAMincho")});
+  font.setPointSizeF(11.25);
+  font.setBold(true);
+  return font;
+}
+
+}  // namespace
+
+frm_Version::frm_Version() : platform::Form("frm_Version") {}
+
+frm_Version::~frm_Version() = default;
+
+void frm_Version::Form_Load() {
+  dialog_ = std::make_unique<VersionDialog>(*this);
+  QDialog& d = *dialog_;
+  d.setWindowTitle(QStringLiteral("バージョン情報"));
+  d.setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  d.setFixedSize(Px(3945), Px(1125));
+  const QIcon icon(QPixmap::fromImage(IconImage()));
+  d.setWindowIcon(icon);
+
+  auto* image1 = new QLabel(&d);
+  image1->setObjectName("Image1");
+  image1->setPixmap(QPixmap::fromImage(IconImage()));
+  image1->setGeometry(Px(180), Px(210), Px(480), Px(480));
+
+  auto* label3 = new QLabel(QStringLiteral("Quibbet"), &d);
+  label3->setObjectName("Label3");
+  label3->setFont(MinchoFont());
+  label3->setGeometry(Px(840), Px(180), Px(2055), Px(285));
+
+  auto* label2 = new QLabel(QStringLiteral("Version 1.0.0"), &d);
+  label2->setObjectName("Label2");
+  QFont times;
+  times.setFamilies({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"), QStringLiteral("serif")});
+  times.setPointSizeF(9.75);
+  times.setBold(true);
+  label2->setFont(times);
+  label2->setGeometry(Px(1515), Px(525), Px(1515), Px(285));
+
+  auto* rule = new Rule(&d);
+  rule->setObjectName("Line1");
+  rule->setGeometry(0, Px(870), d.width(), 3);
+
+  auto* ok = new QPushButton(QStringLiteral("OK"), &d);
+  ok->setObjectName("Command1");
+  ok->setGeometry(Px(3075), Px(120), Px(795), Px(345));
+  ok->setDefault(true);
+  QObject::connect(ok, &QPushButton::clicked, [this] { Command1_Click(); });
+
+  // Above the always-on-top game window, and off the taskbar like it.
+  d.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+}
+
+void frm_Version::Command1_Click() { platform::Unload(*this); }
+
+void frm_Version::ShowModal() {
+  Form_Load();
+  QDialog& d = *dialog_;
+  d.setWindowModality(Qt::ApplicationModal);
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->geometry();
+    d.move(area.center() - QPoint(d.width() / 2, d.height() / 2));
+  }
+  d.show();
+  platform::KeepAboveAndOffTaskbar(*dialog_);
+  QEventLoop loop;
+  while (Loaded()) {
+    loop.processEvents(QEventLoop::WaitForMoreEvents);
+  }
+}
+
+void frm_Version::CloseWindows() {
+  if (dialog_) dialog_->hide();
+}
