@@ -124,7 +124,7 @@ void SetTopMost(Window& window, bool show) {
     AddNetWmStates(*w, !window.ShowInTaskbar(), false);
   }
   if (show) w->show();
-  w->raise();
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) w->raise();
   if (mapped) AddNetWmStates(*w, !window.ShowInTaskbar(), true);
 }
 
