@@ -501,6 +501,8 @@ std::unique_ptr<Process> XSession::Launch(const fs::path& program, const fs::pat
   o.argv = {program.string()};
   o.argv.insert(o.argv.end(), args.begin(), args.end());
   o.env = Env();
+  // A private runtime folder (mkdtemp makes it 0700, as Qt wants it).
+  o.env["XDG_RUNTIME_DIR"] = logDir.string();
   for (const auto& [k, v] : extraEnv) o.env[k] = v;
   // Nothing of the desktop the tests were started from may leak in.
   o.unsetEnv = {"XAUTHORITY", "WAYLAND_DISPLAY", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",

@@ -194,7 +194,9 @@ class XSession {
 
   // DISPLAY and QT_QPA_PLATFORM=xcb, for a program to start on this server.
   std::map<std::string, std::string> Env() const;
-  // Starts a program here; `extraEnv` is set over Env().
+  // Starts a program here, in `logDir`: its working folder, its
+  // XDG_RUNTIME_DIR, and where <name>.stdout and <name>.stderr go.
+  // `extraEnv` is set over Env().
   std::unique_ptr<Process> Launch(const std::filesystem::path& program, const std::filesystem::path& logDir,
                                   const std::map<std::string, std::string>& extraEnv = {},
                                   const std::vector<std::string>& args = {});
