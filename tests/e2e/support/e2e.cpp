@@ -287,11 +287,17 @@ Process::~Process() {
 
 std::optional<ExitStatus> Process::reap(bool block) {
   if (status_) return status_;
-  int raw = 0;
-  pid_t r;
-  do r = waitpid(pid_, &raw, block ? 0 : WNOHANG);
+  // Looked at without reaping first: while the leader is a zombie its id
+  // cannot be reused, so whatever is left of its group can be killed safely.
+  siginfo_t info{};
+  int r;
+  do r = waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT | (block ? 0 : WNOHANG));
   while (r < 0 && errno == EINTR);
-  if (r != pid_) return std::nullopt;
+  if (r != 0 || info.si_pid != pid_) return std::nullopt;
+  kill(-pid_, SIGKILL);
+  int raw = 0;
+  while (waitpid(pid_, &raw, 0) < 0 && errno == EINTR) {
+  }
   ExitStatus s;
   s.exited = WIFEXITED(raw);
   s.code = s.exited ? WEXITSTATUS(raw) : WTERMSIG(raw);
@@ -313,8 +319,6 @@ ExitStatus Process::Kill() {
     kill(-pid_, SIGKILL);
     reap(true);
   }
-  // Whatever the leader left behind in its group goes with it.
-  kill(-pid_, SIGKILL);
   return *status_;
 }
 
@@ -469,6 +473,27 @@ XSession::XSession(const Options& options) : dir_("quibbet-x") {
       },
       kStartTimeout, 10ms);
   if (!up) Fail("openbox did not come up on " + displayName_ + "\n" + Logs());
+
+  // It names itself before it handles its first map request, and a window
+  // mapped in between is never managed. A probe window, mapped again until
+  // the window manager lists it, shows that it has really started.
+  const ::Window probe = XCreateSimpleWindow(dpy_, root, 0, 0, 1, 1, 0, 0, 0);
+  auto listed = [&] {
+    const auto clients = Property32(dpy_, root, "_NET_CLIENT_LIST", XA_WINDOW);
+    return clients && std::find(clients->begin(), clients->end(), static_cast<long>(probe)) != clients->end();
+  };
+  bool managed = false;
+  const auto managedBy = Clock::now() + kStartTimeout;
+  while (!managed && Clock::now() < managedBy) {
+    XUnmapWindow(dpy_, probe);
+    XMapWindow(dpy_, probe);
+    XFlush(dpy_);
+    managed = WaitUntil(listed, 500ms);
+  }
+  XDestroyWindow(dpy_, probe);
+  XFlush(dpy_);
+  if (!managed || !WaitUntil([&] { return !listed(); }))
+    Fail("openbox does not manage windows on " + displayName_ + "\n" + Logs());
 }
 
 XSession::~XSession() {
@@ -666,8 +691,14 @@ void XSession::ReserveBottomStrut(int pixels) {
   XStoreName(dpy_, dock, "Strut");
   XMapWindow(dpy_, dock);
   XFlush(dpy_);
-  if (!WaitUntil([&] { return WorkArea().height == h - pixels; }))
-    Fail("the window manager did not shrink the work area for a strut of " + std::to_string(pixels));
+  if (!WaitUntil([&] { return WorkArea().height == h - pixels; })) {
+    std::ostringstream what;
+    const WindowInfo info = Describe(dock);
+    const auto clients = Property32(dpy_, root, "_NET_CLIENT_LIST", XA_WINDOW);
+    what << "the window manager did not shrink the work area " << WorkArea() << " for a strut of " << pixels
+         << ": " << info << ", " << (clients ? clients->size() : 0) << " clients";
+    Fail(what.str());
+  }
 }
 
 bool XSession::Xdotool(const std::vector<std::string>& args) const {

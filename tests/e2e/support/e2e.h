@@ -80,7 +80,8 @@ struct LaunchOptions {
   int passFd = -1;                                // handed to the child as fd 3
 };
 
-// A child process in a process group of its own, which dies with the test.
+// A child process in a process group of its own, which dies with the test;
+// when the process ends, whatever it left running in its group is killed.
 class Process {
  public:
   explicit Process(const LaunchOptions& options);
