@@ -200,6 +200,33 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
 
 // ---------------------------------------------------------------- processes
 
+std::optional<Millis> CpuTime(pid_t pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  // The command's name, in parentheses, may hold blanks and parentheses of
+  // its own: the fields are counted from the last ')'.
+  const auto close = stat.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(stat.substr(close + 1));
+  std::string field;
+  long long utime = -1, stime = -1;
+  // Field 3 (the state) follows the name; utime and stime are fields 14 and 15.
+  for (int n = 3; n <= 15 && fields >> field; ++n) {
+    if (n == 14) utime = std::stoll(field);
+    if (n == 15) stime = std::stoll(field);
+  }
+  if (utime < 0 || stime < 0) return std::nullopt;
+  const long hz = sysconf(_SC_CLK_TCK);
+  return Millis((utime + stime) * 1000 / (hz > 0 ? hz : 100));
+}
+
+std::optional<long> PeakResidentKb(pid_t pid) {
+  std::istringstream status(ReadFile("/proc/" + std::to_string(pid) + "/status"));
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return std::nullopt;
+}
+
 std::string Describe(const ExitStatus& status) {
   return status.exited ? "exit code " + std::to_string(status.code)
                        : std::string("signal ") + strsignal(status.code);
@@ -505,6 +532,17 @@ XSession::~XSession() {
   server_.reset();
 }
 
+void XSession::KillServer() {
+  if (dpy_) {
+    for (WindowId w : own_) XDestroyWindow(dpy_, w);
+    own_.clear();
+    XCloseDisplay(dpy_);
+    dpy_ = nullptr;
+  }
+  if (server_) server_->Kill();
+  if (wm_) wm_->Kill();
+}
+
 int XSession::ScreenWidth() const { return DisplayWidth(dpy_, DefaultScreen(dpy_)); }
 int XSession::ScreenHeight() const { return DisplayHeight(dpy_, DefaultScreen(dpy_)); }
 
@@ -521,9 +559,11 @@ std::map<std::string, std::string> XSession::Env() const {
 
 std::unique_ptr<Process> XSession::Launch(const fs::path& program, const fs::path& logDir,
                                           const std::map<std::string, std::string>& extraEnv,
-                                          const std::vector<std::string>& args) {
+                                          const std::vector<std::string>& args,
+                                          const std::vector<std::string>& wrapper) {
   LaunchOptions o;
-  o.argv = {program.string()};
+  o.argv = wrapper;
+  o.argv.push_back(program.string());
   o.argv.insert(o.argv.end(), args.begin(), args.end());
   o.env = Env();
   // A private runtime folder (mkdtemp makes it 0700, as Qt wants it).

@@ -71,6 +71,13 @@ struct ExitStatus {
 };
 std::string Describe(const ExitStatus& status);
 
+// What a process has used so far, from /proc: its CPU time (user and system,
+// in the kernel's clock ticks turned into milliseconds) and its peak resident
+// memory (VmHWM). Nothing once the process is gone for good; a process that
+// has ended but is not yet reaped still answers for its CPU time.
+std::optional<Millis> CpuTime(pid_t pid);
+std::optional<long> PeakResidentKb(pid_t pid);
+
 struct LaunchOptions {
   std::vector<std::string> argv;                  // argv[0] is the program's path
   std::map<std::string, std::string> env;         // set over the test's own environment
@@ -197,10 +204,22 @@ class XSession {
   std::map<std::string, std::string> Env() const;
   // Starts a program here, in `logDir`: its working folder, its
   // XDG_RUNTIME_DIR, and where <name>.stdout and <name>.stderr go.
-  // `extraEnv` is set over Env().
+  // `extraEnv` is set over Env(). The scaling variables of Qt and the
+  // desktop's session variables are removed from what the test inherits, so
+  // a test that wants one (QT_SCALE_FACTOR, say) names it in `extraEnv`.
+  // `wrapper`, when given, is run in the program's place with the program
+  // and its arguments after its own (setpriv, to run as another user).
   std::unique_ptr<Process> Launch(const std::filesystem::path& program, const std::filesystem::path& logDir,
                                   const std::map<std::string, std::string>& extraEnv = {},
-                                  const std::vector<std::string>& args = {});
+                                  const std::vector<std::string>& args = {},
+                                  const std::vector<std::string>& wrapper = {});
+
+  // Ends the X server (and with it the window manager) while its clients
+  // run: the way a display goes away under a program. The session's own
+  // connection is closed first; nothing that talks to the server may be
+  // used afterwards.
+  void KillServer();
+  bool ServerRunning() const { return dpy_ != nullptr; }
 
   // Every window matching the query, in the order of a walk of the tree.
   std::vector<WindowId> FindWindows(const WindowQuery& query) const;

@@ -1,0 +1,6 @@
+# The game against what it cannot control: settings files it did not write,
+# an X server that goes away, a display scaled up.
+if(TARGET quibbet OR EXISTS ${CMAKE_SOURCE_DIR}/main.cpp)
+  quibbet_e2e_test(e2e_badfiles SOURCES ${CMAKE_CURRENT_LIST_DIR}/badfiles_test.cpp PROGRAMS quibbet)
+  target_link_libraries(e2e_badfiles PRIVATE quibbet_art)
+endif()

@@ -1,0 +1,116 @@
+#pragma once
+// The game's window as the rules say it looks right after start-up, worked
+// out from the built-in pictures themselves, and the arithmetic of its place:
+// what the end-to-end tests compare the screen against.
+#include <cstdint>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "art/pictures.h"
+#include "e2e.h"
+
+namespace e2e::game {
+
+inline constexpr int kTwipsPerPixel = 15;
+inline constexpr int kSize = 32;                     // the window, in pixels
+inline constexpr Rect kPlate{2, 8, 26, 10};          // the message plate, in the window
+
+inline constexpr std::uint32_t kGrey = 0x404040;     // the form's background and the plate's
+inline constexpr std::uint32_t kWhite = 0xFFFFFF;    // dots, the plate's text
+inline constexpr std::uint32_t kYellow = 0xFFFF00;   // the player
+inline constexpr std::uint32_t kMagenta = 0xFF00FF;  // an enemy
+
+inline bool Inside(const Rect& r, int x, int y) {
+  return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height;
+}
+
+// A picture's colour (0x00BBGGRR) as the screen reports it (0x00RRGGBB).
+inline std::uint32_t ScreenColor(platform::Long bgr) {
+  const auto c = static_cast<std::uint32_t>(bgr);
+  return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+}
+
+// Whether stage 1's maze (picture 1) has a wall at the window's pixel.
+inline bool IsWall(int x, int y) {
+  const art::PictureBits& maze = art::PictureData(1);
+  return x >= 0 && y >= 0 && x < maze.width && y < maze.height && maze.At(x, y) != art::kBlack;
+}
+
+// The window's pixel at (x, y) once start-up has drawn the first frame,
+// leaving the plate out: from the top, the enemy canvas (enemies 0 and 1 both
+// at (26, 26)), the player's box at (1, 1), the maze, and the form's own grey
+// image with its 36 dots.
+inline std::uint32_t FirstFramePixel(int x, int y) {
+  const art::PictureBits& enemy = art::PictureData(art::kEnemyPicture);
+  const art::PictureBits& player = art::PictureData(art::kPlayerPicture);
+  auto figure = [](const art::PictureBits& f, int fx, int fy) {
+    return fx >= 0 && fy >= 0 && fx < f.width && fy < f.height ? f.At(fx, fy) : art::kBlack;
+  };
+  if (const int e = figure(enemy, x - 26, y - 26); e != art::kBlack) return ScreenColor(art::PaletteColor(e));
+  if (const int p = figure(player, x - 1, y - 1); p != art::kBlack) return ScreenColor(art::PaletteColor(p));
+  if (IsWall(x, y)) return ScreenColor(art::PaletteColor(art::PictureData(1).At(x, y)));
+  const bool dot = x >= 3 && y >= 3 && x <= 28 && y <= 28 && (x - 3) % 5 == 0 && (y - 3) % 5 == 0;
+  return dot ? kWhite : kGrey;
+}
+
+inline std::string Hex(std::uint32_t v) {
+  std::ostringstream s;
+  s << "0x" << std::hex << v;
+  return s.str();
+}
+
+// The first pixels of `area` (window pixels), less `skip`, where a capture of
+// the window at `scale` device pixels per window pixel differs from the first
+// frame; empty when none does.
+inline std::string FirstFrameMismatches(const Capture& window, const Rect& area, const Rect& skip = {},
+                                        int scale = 1) {
+  std::ostringstream out;
+  int shown = 0;
+  for (int y = area.y * scale; y < (area.y + area.height) * scale; ++y)
+    for (int x = area.x * scale; x < (area.x + area.width) * scale; ++x) {
+      const int lx = x / scale, ly = y / scale;
+      if (Inside(skip, lx, ly) || window.At(x, y) == FirstFramePixel(lx, ly)) continue;
+      if (shown++ < 8) out << " (" << x << "," << y << ") is " << Hex(window.At(x, y)) << " not "
+                           << Hex(FirstFramePixel(lx, ly));
+    }
+  return out.str();
+}
+
+// The plate's area less its left column, where the player walks once play
+// runs: the enemies need many ticks to get there, so once the plate is gone
+// this part shows the first frame.
+inline constexpr Rect kUnderPlate{5, kPlate.y, kPlate.x + kPlate.width - 5, kPlate.height};
+
+// A pixel of the window on which a mouse press reaches the form itself: a
+// corridor of stage 1 (no wall, no dot spot, not under the plate) that the
+// capture shows as the form's bare grey, with no figure within reach of it
+// in the time a press takes. Nothing when every corridor is crowded.
+inline std::optional<std::pair<int, int>> OpenCorridorPixel(const Capture& window, int scale = 1) {
+  auto figureNear = [&](int x, int y) {
+    for (int fy = y - 6; fy <= y + 6; ++fy)
+      for (int fx = x - 6; fx <= x + 6; ++fx) {
+        if (fx < 0 || fy < 0 || fx >= kSize || fy >= kSize) continue;
+        const std::uint32_t p = window.At(fx * scale, fy * scale);
+        if (p == kYellow || p == kMagenta) return true;
+      }
+    return false;
+  };
+  for (int y = 1; y < kSize - 1; ++y)
+    for (int x = 1; x < kSize - 1; ++x) {
+      if (IsWall(x, y) || Inside(kPlate, x, y) || FirstFramePixel(x, y) != kGrey) continue;
+      if (window.At(x * scale, y * scale) == kGrey && !figureNear(x, y)) return std::pair{x, y};
+    }
+  return std::nullopt;
+}
+
+// Twips as the game stores a place, to pixels as the screen shows it: the
+// quotient cut toward zero.
+inline int TwipsToPixels(double twips) { return static_cast<int>(twips / kTwipsPerPixel); }
+
+// The centred place: half of what is left of the screen's width and of the
+// work area's height, in twips, then in pixels.
+inline int CentredLeft(int screenWidthPx) { return TwipsToPixels((screenWidthPx * 15 - kSize * 15) / 2.0); }
+inline int CentredTop(int workHeightPx) { return TwipsToPixels((workHeightPx * 15 - kSize * 15) / 2.0); }
+
+}  // namespace e2e::game
