@@ -1,0 +1,194 @@
+// The game and its display: an X server that goes away under it, and a
+// display scaled up by Qt.
+#include <algorithm>
+#include <cstdint>
+
+#include "e2e.h"
+#include "game_frame.h"
+
+namespace {
+
+using namespace e2e;
+using namespace e2e::game;
+
+class Display : public XSessionTest {
+ protected:
+  // Starts the game's own copy and waits for its window at its full size
+  // (`scale` device pixels per window pixel) to show the first frame.
+  void StartGame(const std::map<std::string, std::string>& env = {}, int scale = 1) {
+    game_ = X().Launch(copy_.Executable(), copy_.Folder(), env);
+    const auto id = X().WaitForWindow({.title = "Form1", .pid = game_->Pid()}, kStartTimeout);
+    ASSERT_TRUE(id) << "no window \"Form1\" appeared\n" << game_->Output();
+    window_ = *id;
+    ASSERT_TRUE(WaitUntil([&] {
+      at_ = X().Describe(window_).geometry;
+      return at_.width == kSize * scale && at_.height == kSize * scale;
+    })) << X().Describe(window_);
+    Capture c;
+    const Rect whole{0, 0, kSize, kSize};
+    const bool drawn = WaitUntil([&] {
+      at_ = X().Describe(window_).geometry;
+      c = X().Grab(at_);
+      return FirstFrameMismatches(c, whole, kPlate, scale).empty();
+    });
+    c.SaveArtefact("first-frame", 8 / scale);
+    ASSERT_TRUE(drawn) << "the first frame differs:" << FirstFrameMismatches(c, whole, kPlate, scale);
+  }
+
+  // Enter, and the plate goes.
+  void StartPlay(int scale = 1) {
+    ASSERT_TRUE(X().Key("Return"));
+    Capture c;
+    const bool gone = WaitUntil([&] {
+      c = X().Grab(at_);
+      return FirstFrameMismatches(c, kUnderPlate, {}, scale).empty();
+    });
+    ASSERT_TRUE(gone) << "the plate is still up:" << FirstFrameMismatches(c, kUnderPlate, {}, scale);
+  }
+
+  void TearDown() override {
+    if (game_) {
+      if (HasFailure()) std::cerr << game_->Output();
+      game_->Kill();
+    }
+    XSessionTest::TearDown();
+  }
+
+  ProgramCopy copy_{ProgramPath("E2E_PATH_QUIBBET", E2E_PATH_QUIBBET)};
+  std::unique_ptr<Process> game_;
+  WindowId window_ = 0;
+  Rect at_;
+};
+
+// ---------------------------------------------------------------- server gone
+
+enum class Doing { Waiting, Playing, InTheMenu };
+
+void PrintTo(Doing d, std::ostream* os) {
+  *os << (d == Doing::Waiting ? "waiting" : d == Doing::Playing ? "playing" : "in the menu");
+}
+
+class ServerGone : public Display, public ::testing::WithParamInterface<Doing> {};
+
+TEST_P(ServerGone, TheGameEndsAndDoesNotSpin) {
+  ASSERT_NO_FATAL_FAILURE(StartGame());
+  if (GetParam() != Doing::Waiting) {
+    ASSERT_NO_FATAL_FAILURE(StartPlay());
+  }
+  if (GetParam() == Doing::InTheMenu) {
+    // The popup runs a loop of its own inside the press handler.
+    const auto spot = OpenCorridorPixel(X().Grab(at_));
+    ASSERT_TRUE(spot) << "no bare corridor to press on";
+    ASSERT_TRUE(X().MouseMove(at_.x + spot->first, at_.y + spot->second));
+    ASSERT_TRUE(X().Click(3));
+    ASSERT_TRUE(WaitUntil([&] {
+      for (WindowId w : X().FindWindows({.title = copy_.Executable().filename().string(), .pid = game_->Pid()}))
+        if (X().Describe(w).overrideRedirect) return true;
+      return false;
+    })) << "no popup menu opened";
+  }
+
+  const pid_t pid = game_->Pid();
+  const auto before = CpuTime(pid);
+  ASSERT_TRUE(before);
+  X().KillServer();
+
+  // The last CPU time read while the process was still there, reaped or not.
+  Millis used = *before;
+  const bool ended = WaitUntil(
+      [&] {
+        if (const auto now = CpuTime(pid)) used = *now;
+        return !game_->Running();
+      },
+      5s, 5ms);
+  ASSERT_TRUE(ended) << "the game still runs 5 s after its X server went away; CPU time since: "
+                     << (used - *before).count() << " ms";
+  const ExitStatus status = *game_->WaitForExit(0ms);
+  // Ending with a complaint is right; a crash on the way out is not.
+  EXPECT_TRUE(status.exited) << "the game ended by " << Describe(status) << "\n" << game_->Output();
+  // A process that loops on a dead connection burns a whole core until the
+  // deadline; one that notices and ends uses next to nothing.
+  EXPECT_LT(used - *before, 1000ms) << "CPU time from the server's end to the game's";
+}
+
+INSTANTIATE_TEST_SUITE_P(While, ServerGone, ::testing::Values(Doing::Waiting, Doing::Playing, Doing::InTheMenu),
+                         [](const auto& info) {
+                           return info.param == Doing::Waiting   ? std::string("Waiting")
+                                  : info.param == Doing::Playing ? std::string("Playing")
+                                                                 : std::string("InTheMenu");
+                         });
+
+// ---------------------------------------------------------------- scaling
+
+// The first place where a 2 x 2 block of device pixels, aligned to the
+// window, is not one colour; empty when every block is.
+std::string SplitBlock(const Capture& c) {
+  for (int y = 0; y < c.area.height; y += 2)
+    for (int x = 0; x < c.area.width; x += 2) {
+      const std::uint32_t p = c.At(x, y);
+      if (c.At(x + 1, y) != p || c.At(x, y + 1) != p || c.At(x + 1, y + 1) != p)
+        return "the block at (" + std::to_string(x) + "," + std::to_string(y) + ") holds " + Hex(p) + " " +
+               Hex(c.At(x + 1, y)) + " " + Hex(c.At(x, y + 1)) + " " + Hex(c.At(x + 1, y + 1));
+    }
+  return {};
+}
+
+// The top-left window pixel of the player's 3 x 3 body, when the capture
+// shows it whole and nothing else yellow.
+std::optional<std::pair<int, int>> PlayerBody(const Capture& c, int scale) {
+  int minX = 1 << 30, minY = 1 << 30, maxX = -1, maxY = -1, count = 0;
+  for (int y = 0; y < c.area.height; ++y)
+    for (int x = 0; x < c.area.width; ++x)
+      if (c.At(x, y) == kYellow) {
+        ++count;
+        minX = std::min(minX, x), minY = std::min(minY, y), maxX = std::max(maxX, x), maxY = std::max(maxY, y);
+      }
+  const int side = 3 * scale;
+  if (count != side * side || maxX - minX + 1 != side || maxY - minY + 1 != side) return std::nullopt;
+  if (minX % scale || minY % scale) return std::pair{-1, -1};  // not on a window pixel
+  return std::pair{minX / scale, minY / scale};
+}
+
+TEST_F(Display, AtScaleTwoEveryPixelIsATwoByTwoBlockAndTheGamePlays) {
+  constexpr int kScale = 2;
+  // Launch removes Qt's scaling variables from what the test inherits; this
+  // one is passed on purpose.
+  ASSERT_NO_FATAL_FAILURE(StartGame({{"QT_SCALE_FACTOR", "2"}}, kScale));
+  EXPECT_EQ(at_.width, kSize * kScale);
+  EXPECT_EQ(at_.height, kSize * kScale);
+  // Centred on the screen as the program sees it: in pixels of its own, each
+  // two of the server's.
+  EXPECT_EQ(at_.x, kScale * CentredLeft(X().ScreenWidth() / kScale)) << at_;
+  EXPECT_EQ(at_.y, kScale * CentredTop(X().WorkArea().height / kScale)) << at_;
+
+  const auto first = X().GrabSettled(at_);
+  ASSERT_TRUE(first);
+  // The plate too is drawn in whole pixels of the window.
+  EXPECT_EQ(SplitBlock(*first), "");
+  EXPECT_EQ(FirstFrameMismatches(*first, {0, 0, kSize, kSize}, kPlate, kScale), "");
+  first->SaveArtefact("first-frame", 4);
+  ASSERT_EQ(PlayerBody(*first, kScale), (std::pair{2, 2}));
+
+  ASSERT_NO_FATAL_FAILURE(StartPlay(kScale));
+  // Every frame of play is whole window pixels, and the player walks on
+  // them, a window pixel (two of the server's) at a time.
+  std::pair<int, int> last{2, 2};
+  int steps = 0;
+  Capture c;
+  std::string split;
+  const bool walked = WaitUntil([&] {
+    c = X().Grab(at_);
+    if (split.empty()) split = SplitBlock(c);
+    if (const auto body = PlayerBody(c, kScale); body && *body != last) {
+      EXPECT_NE(body->first, -1) << "the player's body is not on a window pixel";
+      last = *body;
+      ++steps;
+    }
+    return steps >= 5;
+  });
+  c.SaveArtefact("in-play", 4);
+  EXPECT_EQ(split, "");
+  EXPECT_TRUE(walked) << "the player did not walk: " << steps << " steps seen";
+}
+
+}  // namespace
