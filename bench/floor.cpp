@@ -6,6 +6,15 @@
 // background at (x, y) is red x * 8, green y * 8, blue 0x40; tick n (from 0)
 // paints a yellow 4 x 4 marker on cell n mod 64 of an 8 x 8 grid, cells
 // counted row by row, and gives the previous cell its background back.
+// SIGTERM ends it with "ticks N" on its standard output: the ticks it really
+// made, for the measurement script. Started with two numbers X Y, it opens
+// there (the measurement sets it beside the game, which is centred).
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -18,6 +27,23 @@ constexpr int kSize = 32;
 constexpr int kCell = 4;
 constexpr int kCells = kSize / kCell;
 constexpr QRgb kMarker = 0xFFFFFF00;
+
+std::atomic<int> ticks{0};
+static_assert(std::atomic<int>::is_always_lock_free, "read from a signal handler");
+
+void ReportAndEnd(int) {
+  // Only what a signal handler may call: the number is spelled by hand.
+  char text[32] = "ticks ";
+  char digits[12];
+  int n = ticks.load(), len = 0;
+  do digits[len++] = static_cast<char>('0' + n % 10);
+  while ((n /= 10) > 0);
+  int at = 6;
+  while (len > 0) text[at++] = digits[--len];
+  text[at++] = '\n';
+  (void)!write(1, text, static_cast<size_t>(at));
+  _exit(0);
+}
 
 QRgb Background(int x, int y) { return qRgb(x * 8, y * 8, 0x40); }
 
@@ -52,6 +78,7 @@ class Floor : public QWidget {
   void tick() {
     paintCell(tick_, false);
     ++tick_;
+    ticks.store(tick_);
     paintCell(tick_, true);
     update();
   }
@@ -65,7 +92,9 @@ class Floor : public QWidget {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  signal(SIGTERM, ReportAndEnd);
   Floor floor;
+  if (argc == 3) floor.move(std::atoi(argv[1]), std::atoi(argv[2]));
   floor.show();
   return QApplication::exec();
 }
