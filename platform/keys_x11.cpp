@@ -4,6 +4,7 @@
 #include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
 
+#include <chrono>
 #include <vector>
 
 #include "platform/keys.h"
@@ -21,6 +22,13 @@ constexpr KeyMap kKeys[] = {
     {VK_DOWN, {XK_Down, XK_KP_Down}},
 };
 
+// Which keys are down is kept from the raw key events, so that a query costs
+// no round trip to the server: a tick makes sixteen of them, and asking the
+// server each time was most of what the game spent on a tick. The server's
+// own key map is read at the start and again now and then; every event
+// carries the number of the last request the server had handled when it made
+// it, which tells the events that came before a read of the map (already in
+// it) from those after.
 class X11Keys : public KeySource {
  public:
   X11Keys(Display* d, int xiOpcode) : display_(d), xiOpcode_(xiOpcode) {
@@ -34,22 +42,23 @@ class X11Keys : public KeySource {
     XIEventMask mask;
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
     XISetMask(bits, XI_RawKeyPress);
+    XISetMask(bits, XI_RawKeyRelease);
     mask.deviceid = XIAllMasterDevices;
     mask.mask_len = sizeof(bits);
     mask.mask = bits;
     XISelectEvents(display_, DefaultRootWindow(display_), &mask, 1);
     XSync(display_, False);
-    Drain();
+    ReadKeyMap();
     for (bool& p : pressed_) p = false;  // presses before the program started do not count
   }
   ~X11Keys() override { XCloseDisplay(display_); }
 
   bool IsHeld(int vk) override {
     if (vk < 0 || vk >= 256) return false;
-    char keys[32];
-    XQueryKeymap(display_, keys);
+    Drain();
+    if (std::chrono::steady_clock::now() - mapRead_ >= kMapAge) ReadKeyMap();
     for (KeyCode c : codes_[vk])
-      if (keys[c / 8] & (1 << (c % 8))) return true;
+      if (held_[c]) return true;
     return false;
   }
 
@@ -65,6 +74,22 @@ class X11Keys : public KeySource {
   }
 
  private:
+  // A key that went up or down without an event reaching us (a keyboard
+  // unplugged while a key was down, say) is put right within this time.
+  static constexpr std::chrono::milliseconds kMapAge{100};
+
+  // The server's key map; the events it already holds are only counted as
+  // presses afterwards.
+  void ReadKeyMap() {
+    Drain();
+    mapSerial_ = NextRequest(display_);
+    char keys[32];
+    XQueryKeymap(display_, keys);
+    for (int c = 0; c < 256; ++c) held_[c] = (keys[c / 8] >> (c % 8)) & 1;
+    mapRead_ = std::chrono::steady_clock::now();
+    Drain();
+  }
+
   void Drain() {
     while (XPending(display_) > 0) {
       XEvent ev;
@@ -72,9 +97,16 @@ class X11Keys : public KeySource {
       XGenericEventCookie* cookie = &ev.xcookie;
       if (cookie->type != GenericEvent || cookie->extension != xiOpcode_) continue;
       if (!XGetEventData(display_, cookie)) continue;
-      if (cookie->evtype == XI_RawKeyPress) {
+      if (cookie->evtype == XI_RawKeyPress || cookie->evtype == XI_RawKeyRelease) {
         const auto* raw = static_cast<const XIRawEvent*>(cookie->data);
-        if (raw->detail >= 0 && raw->detail < 256) pressed_[raw->detail] = true;
+        if (raw->detail >= 0 && raw->detail < 256) {
+          const bool down = cookie->evtype == XI_RawKeyPress;
+          if (down) pressed_[raw->detail] = true;
+          // Serial numbers grow by one per request and wrap; an event made
+          // before the server handled the map's request is in the map.
+          const bool afterMap = static_cast<long>(cookie->serial - mapSerial_) >= 0;
+          if (afterMap) held_[raw->detail] = down;
+        }
       }
       XFreeEventData(display_, cookie);
     }
@@ -83,7 +115,10 @@ class X11Keys : public KeySource {
   Display* display_;
   int xiOpcode_;
   std::vector<KeyCode> codes_[256];
+  bool held_[256] = {};
   bool pressed_[256] = {};
+  unsigned long mapSerial_ = 0;
+  std::chrono::steady_clock::time_point mapRead_;
 };
 
 }  // namespace
