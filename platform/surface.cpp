@@ -80,8 +80,11 @@ class SurfaceWidget : public QWidget {
     QPainter p(this);
     // Whole pixels only: at any scale the image is enlarged by nearest neighbour.
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    p.setClipRegion(e->region());
-    p.drawImage(QRect(0, 0, owner_.image_.width(), owner_.image_.height()), owner_.image_);
+    // One rectangle at a time: drawn in one go through the many pieces of a
+    // maze's outline, the image is cut into so many spans that the toolkit
+    // hands them to its thread pool, which for 32 x 32 pixels costs several
+    // thread wake-ups a frame and saves nothing. A rectangle is a plain copy.
+    for (const QRect& r : e->region()) p.drawImage(r, owner_.image_, r);
   }
   void mousePressEvent(QMouseEvent* e) override {
     e->accept();
