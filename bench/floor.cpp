@@ -42,7 +42,9 @@ void ReportAndEnd(int) {
   while (len > 0) text[at++] = digits[--len];
   text[at++] = '\n';
   (void)!write(1, text, static_cast<size_t>(at));
-  _exit(0);
+  // Then end as the signal would have ended it.
+  signal(SIGTERM, SIG_DFL);
+  raise(SIGTERM);
 }
 
 QRgb Background(int x, int y) { return qRgb(x * 8, y * 8, 0x40); }

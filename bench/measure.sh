@@ -17,6 +17,8 @@
 #     step is counted even when a poll misses a frame. The floor also reports
 #     its own count on exit, as a check of the method; the nominal count is
 #     SECONDS / 80 ms;
+#     The same figure from the threads' schedstat (nanoseconds) is printed
+#     under it: /proc/PID/stat counts in clock ticks of 10 ms;
 #   - peak resident memory (VmHWM from /proc/PID/status);
 # and the ratios game / floor. The game is kept playing: Escape once (lives
 # 49) and Enter every half second, which starts every stage and every new
@@ -53,6 +55,9 @@ trap cleanup EXIT
 hz=$(getconf CLK_TCK)
 now_ns() { date +%s%N; }
 cpu_ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"; }  # utime + stime
+# The same to the nanosecond: the time on CPU of every thread the process has
+# now (first field of /proc/PID/task/*/schedstat).
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%d", s }'; }
 peak_kb() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
 wait_for() { # wait_for SECONDS COMMAND...: polls the command until it succeeds
   local until=$(($(date +%s) + $1)); shift
@@ -119,6 +124,8 @@ done
 # ---- the measured stretch: both running side by side, the game in play
 floor_cpu0=$(cpu_ticks "$floor_pid")
 game_cpu0=$(cpu_ticks "$game_pid")
+floor_ns0=$(cpu_ns "$floor_pid")
+game_ns0=$(cpu_ns "$game_pid")
 kill -USR1 "$floor_watch" "$game_watch"
 t0=$(now_ns)
 xdotool key Escape
@@ -131,6 +138,8 @@ done
 t1=$(now_ns)
 floor_cpu1=$(cpu_ticks "$floor_pid")
 game_cpu1=$(cpu_ticks "$game_pid")
+floor_ns1=$(cpu_ns "$floor_pid")
+game_ns1=$(cpu_ns "$game_pid")
 floor_peak=$(peak_kb "$floor_pid")
 game_peak=$(peak_kb "$game_pid")
 
@@ -147,6 +156,7 @@ awk -v hz="$hz" -v secs="$(( (t1 - t0) / 1000000 ))" \
     -v fs="$floor_start_cpu" -v gs="$game_start_cpu" \
     -v ff="$(first_frame floor)" -v gf="$(first_frame game)" \
     -v f0="$floor_cpu0" -v f1="$floor_cpu1" -v g0="$game_cpu0" -v g1="$game_cpu1" \
+    -v fn="$((floor_ns1 - floor_ns0))" -v gn="$((game_ns1 - game_ns0))" \
     -v fp="$floor_peak" -v gp="$game_peak" \
     -v ft="$floor_seen" -v gt="$game_seen" -v fo="${floor_own:-?}" '
 function per1000(cpu, ticks) { return ticks > 0 ? cpu / hz / ticks * 1000 : -1 }
@@ -160,5 +170,7 @@ BEGIN {
   printf "%-36s %12s %12s\n", "ticks the program counted itself", "-", fo
   printf "%-36s %12.2f %12.2f\n", "CPU while running (s)", (g1 - g0) / hz, (f1 - f0) / hz
   printf "%-36s %12.3f %12.3f %10.2f\n", "CPU s per 1000 ticks", gc, fc, (fc > 0 ? gc / fc : 0)
+  gn1 = gt > 0 ? gn / 1e9 / gt * 1000 : -1; fn1 = ft > 0 ? fn / 1e9 / ft * 1000 : -1
+  printf "%-36s %12.3f %12.3f %10.2f\n", "  the same from schedstat (ns)", gn1, fn1, (fn1 > 0 ? gn1 / fn1 : 0)
   printf "%-36s %12d %12d %10.2f\n", "peak resident memory, VmHWM (KiB)", gp, fp, gp / fp
 }'
