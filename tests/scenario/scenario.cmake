@@ -1,5 +1,5 @@
 quibbet_test(scenario_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/startup_test.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/startup_test.cpp ${CMAKE_CURRENT_LIST_DIR}/player_test.cpp
           ${CMAKE_SOURCE_DIR}/tests/support/gui_main.cpp
   LIBS quibbet_forms
   LABELS scenario)
