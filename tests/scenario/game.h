@@ -103,6 +103,11 @@ inline int PixelCount(const QRegion& r) {
 }
 
 inline Long Pixel(const platform::Surface& s, int x, int y) { return s.Point(Tw(x), Tw(y)); }
+// A pixel of a copied image, as a colour 0x00BBGGRR.
+inline Long ColorAt(const QImage& img, int x, int y) {
+  const QRgb c = img.pixel(x, y);
+  return qRed(c) | (qGreen(c) << 8) | (qBlue(c) << 16);
+}
 
 // Everything a frame leaves behind: the state record and what each surface
 // holds and shows.
