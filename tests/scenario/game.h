@@ -151,16 +151,19 @@ class GameTest : public ::testing::Test {
 
   void Load() { form->Form_Load(); }
 
-  // One tick with exactly these keys held and the others up.
+  // One tick with exactly these keys held and the others up. A key that goes
+  // down now also counts as pressed until its next query; one that stays
+  // down is only held.
   void Tick(std::initializer_list<int> held = {}) { Tick(std::set<int>(held)); }
   void Tick(const std::set<int>& held) {
     for (int vk : {VK_UP, VK_RIGHT, VK_DOWN, VK_LEFT, VK_RETURN, VK_SPACE, VK_ESCAPE}) {
-      if (held.contains(vk)) {
+      if (held.contains(vk) && !down.contains(vk)) {
         seams.keys->Hold(vk);
-      } else {
+      } else if (!held.contains(vk) && down.contains(vk)) {
         seams.keys->Release(vk);
       }
     }
+    down = held;
     form->Timer1_Timer();
   }
   // Enter pressed and let go before a waiting tick: play begins.
@@ -249,6 +252,7 @@ class GameTest : public ::testing::Test {
   std::shared_ptr<WatchClock> clock = std::make_shared<WatchClock>();
   std::size_t failedDeletesBefore = 0;
   std::unique_ptr<Form1> form;
+  std::set<int> down;  // the keys Tick holds now
 };
 
 // The same, with start-up already run.
