@@ -148,6 +148,44 @@ INSTANTIATE_TEST_SUITE_P(Table, Touching,
                                            Touch{"ThirdEnemyOnStageEleven", 11, 2, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The hit test reads the canvas at the four corners of the player's body and
+// nowhere else, so what counts is the enemy figure's own pixels there. Both
+// run right across an open field, off each other's row and column, so the
+// offset between them after the move is the one they started with.
+struct Overlap {
+  const char* name;
+  int dx, dy;  // the enemy's box relative to the player's
+};
+
+class CornerTouch : public Flow, public ::testing::WithParamInterface<Overlap> {};
+
+TEST_P(CornerTouch, HitExactlyWhenAFigurePixelLiesOnABodyCorner) {
+  const Overlap& o = GetParam();
+  const auto& figure = art::PictureData(art::kEnemyPicture);
+  bool covered = false;
+  for (auto [cx, cy] : {std::pair(1, 1), std::pair(1, 3), std::pair(3, 1), std::pair(3, 3)}) {
+    const int fx = cx - o.dx, fy = cy - o.dy;
+    covered |= fx >= 0 && fx < 5 && fy >= 0 && fy < 5 && figure.At(fx, fy) != art::kBlack;
+  }
+  platform::SetRandomSource(std::make_shared<ConstantRandom>(0.5f));
+  Start();
+  ParkEnemies();
+  WallEverywhere();
+  OpenBox(2, 2, 29, 29);
+  PlacePlayer(10, 10, kRight);
+  PlaceEnemy(0, 10 + o.dx, 10 + o.dy, kRight);
+  Tick();
+  EXPECT_EQ(!clock->waits.empty(), covered);
+  EXPECT_EQ(form->Lives, covered ? 8 : 9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CornerTouch,
+                         ::testing::Values(Overlap{"OnTopLeftCorner", -2, -2}, Overlap{"OnBottomLeftCorner", -2, 2},
+                                           Overlap{"OnTopRightCorner", 2, -2}, Overlap{"OnBottomRightCorner", 2, 1},
+                                           // The figure's blank top-left pixel on the body's corner.
+                                           Overlap{"BlankPixelOnACorner", 2, 2}, Overlap{"Apart", -4, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A whole game lost: every hit but the last shows "Left." and the lives left
 // for two seconds and play goes on; the last shows "Over!" and waits at
 // stage 1 with 9 lives.

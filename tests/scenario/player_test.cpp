@@ -44,9 +44,12 @@ const std::array<int, 4> kShortMain = {2, 12, 16, 14};
 const Situation kSituations[] = {
     // The side key counts on the tick at which both probe columns, x0 + 1
     // and x0 + 3, lie in the side corridor: x0 = 13 for columns 14 to 16.
-    {"SideKeyWaitsUntilBodyFitsThreeWide", {kMain, {14, 15, 16, 28}}, {kDown}, 0, Run({{kRight, 9}, {kDown, 4}})},
+    {"DownKeyWaitsUntilBodyFitsThreeWide", {kMain, {14, 15, 16, 28}}, {kDown}, 0, Run({{kRight, 9}, {kDown, 4}})},
     // Columns 13 to 16: first x0 = 12.
-    {"SideKeyTurnsAtFirstFitFourWide", {kMain, {13, 15, 16, 28}}, {kDown}, 0, Run({{kRight, 8}, {kDown, 4}})},
+    {"DownKeyTurnsAtFirstFitFourWide", {kMain, {13, 15, 16, 28}}, {kDown}, 0, Run({{kRight, 8}, {kDown, 4}})},
+    // The same on the other side of the corridor.
+    {"UpKeyWaitsUntilBodyFitsThreeWide", {kMain, {14, 2, 16, 11}}, {kUp}, 0, Run({{kRight, 9}, {kUp, 4}})},
+    {"UpKeyTurnsAtFirstFitFourWide", {kMain, {13, 2, 16, 11}}, {kUp}, 0, Run({{kRight, 8}, {kUp, 4}})},
     // Columns 14 and 15: one probe is always wall.
     {"SideKeyNeverFitsTwoWide", {kMain, {14, 15, 15, 28}}, {kDown}, 0, Run({{kRight, 12}})},
     {"ReverseKeyTurnsBackAtOnce", {kMain}, {kLeft}, 3, Run({{kRight, 3}, {kLeft, 3}})},
