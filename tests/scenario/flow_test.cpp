@@ -283,7 +283,9 @@ TEST_F(Flow, LossAnimationBlanksTheFigurePixelByPixel) {
   Start();
   std::vector<QImage> frames;
   std::vector<QPoint> places;
+  bool timerOff = true;
   clock->onSleep = [&](Long ms) {
+    timerOff &= !form->Timer1.Enabled();
     if (ms != 100) return;
     frames.push_back(form->Picture2.Image());
     places.emplace_back(static_cast<int>(form->Picture2.Left()), static_cast<int>(form->Picture2.Top()));
@@ -303,6 +305,31 @@ TEST_F(Flow, LossAnimationBlanksTheFigurePixelByPixel) {
       }
   }
   EXPECT_EQ(clock->slept, 900 + 2000);
+  EXPECT_TRUE(timerOff) << "the timer runs while the tick waits";
+  EXPECT_TRUE(form->Timer1.Enabled());
+}
+
+// A timer event that comes while a tick waits (a handler inside it switched
+// the timer back on) must not run a second tick inside the first.
+TEST_F(Flow, NoTickBeginsInsideARunningTick) {
+  Start();
+  int nested = 0;
+  std::size_t drawsInside = 0;
+  clock->onSleep = [&](Long) {
+    ++nested;
+    const std::size_t before = seams.random->draws;
+    form->Timer1.SetEnabled(true);
+    form->Timer1.Fire();
+    drawsInside += seams.random->draws - before;
+  };
+  ParkEnemies();
+  PlacePlayer(1, 10, kDown);
+  PlaceEnemy(0, 1, 12, kUp);
+  form->Timer1.Fire();
+  EXPECT_EQ(nested, 10);
+  EXPECT_EQ(drawsInside, 0u);
+  EXPECT_EQ(form->Lives, 8);
+  EXPECT_FALSE(form->Timer1.Running());
 }
 
 // The last dot eaten in the tick an enemy touches the player: the stage
