@@ -135,7 +135,7 @@ void KeepAboveAndOffTaskbar(QWidget& window) {
     window.show();
   }
   AddNetWmStates(window, true, window.isVisible());
-  window.raise();
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) window.raise();
 }
 
 void CentreOnScreen(QWidget& window) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -224,16 +226,33 @@ TEST_F(WindowHandling, ExitFromTheMenuStoresThePlaceInTwipsAndTheNextStartTakesI
   EXPECT_EQ(place_, moved);
 }
 
-TEST_F(WindowHandling, ExitWithoutAFileWritesTheThreeLines) {
-  ASSERT_FALSE(copy_.IniExists());
-  ASSERT_NO_FATAL_FAILURE(StartGame());
-  ASSERT_NO_FATAL_FAILURE(PointAt(kCorridor));
-  ASSERT_TRUE(X().Click(3));
-  ASSERT_TRUE(WaitForPopups(1));
-  for (const char* key : {"Up", "Return"}) ASSERT_TRUE(X().Key(key));  // up from nothing: 終了
-  ASSERT_TRUE(EndsCleanly());
-  EXPECT_EQ(Printable(copy_.ReadIni()), Printable("[Data]\r\nX=" + std::to_string(place_.x * kTwipsPerPixel) +
-                                                  "\r\nY=" + std::to_string(place_.y * kTwipsPerPixel) + "\r\n"));
+TEST_F(WindowHandling, ExitByKeyOrByMouseWithoutAFileWritesTheThreeLines) {
+  struct Case {
+    const char* how;
+    std::function<bool(const Rect& menu)> choose;
+  };
+  const Case cases[] = {
+      {"Up from no item, then Enter", [&](const Rect&) { return X().Key("Up") && X().Key("Return"); }},
+      // 終了 is the menu's last item: its row ends a few pixels above the
+      // menu's bottom edge.
+      {"a click on the last item",
+       [&](const Rect& menu) {
+         return X().MouseMove(menu.x + menu.width / 2, menu.y + menu.height - 8) && X().Click(1);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    std::filesystem::remove(copy_.IniPath());
+    ASSERT_NO_FATAL_FAILURE(StartGame());
+    ASSERT_NO_FATAL_FAILURE(PointAt(kCorridor));
+    ASSERT_TRUE(X().Click(3));
+    ASSERT_TRUE(WaitForPopups(1));
+    ASSERT_TRUE(c.choose(Popups()[0].geometry));
+    ASSERT_TRUE(EndsCleanly());
+    EXPECT_EQ(Printable(copy_.ReadIni()), Printable("[Data]\r\nX=" + std::to_string(place_.x * kTwipsPerPixel) +
+                                                    "\r\nY=" + std::to_string(place_.y * kTwipsPerPixel) +
+                                                    "\r\n"));
+  }
 }
 
 TEST_F(WindowHandling, ADoubleClickEndsTheGameAndLeavesTheFileAsItWas) {
@@ -264,7 +283,14 @@ TEST_F(WindowHandling, ADoubleClickEndsTheGameAndLeavesTheFileAsItWas) {
 
 // ---------------------------------------------------------------- the drag
 
-TEST_F(WindowHandling, ALeftDragMovesTheWindowWithThePointerAndPausesTheGameUntilTheButtonIsUp) {
+// With a window manager the drag is its move loop; without one the game
+// follows the pointer itself.
+class Dragging : public WindowHandling, public ::testing::WithParamInterface<bool> {
+ protected:
+  XSession::Options SessionOptions() const override { return {.windowManager = GetParam()}; }
+};
+
+TEST_P(Dragging, ALeftDragMovesTheWindowWithThePointerAndPausesTheGameUntilTheButtonIsUp) {
   ASSERT_NO_FATAL_FAILURE(StartGame());
   // Play first, so there is a player who would move.
   ASSERT_TRUE(X().Key("Return"));
@@ -298,6 +324,10 @@ TEST_F(WindowHandling, ALeftDragMovesTheWindowWithThePointerAndPausesTheGameUnti
   EXPECT_EQ(Settled().geometry, end);
   EXPECT_TRUE(game_->Running());
 }
+
+INSTANTIATE_TEST_SUITE_P(Desktops, Dragging, ::testing::Values(true, false), [](const auto& info) {
+  return std::string(info.param ? "WindowManager" : "BareServer");
+});
 
 // ---------------------------------------------------------------- the dialog
 
