@@ -435,4 +435,56 @@ TEST_F(WindowHandling, TheVersionDialogComesUpCentredAboveTheGameWhichWaitsForIt
   EXPECT_TRUE(game_->Running());
 }
 
+TEST_F(WindowHandling, TheVersionDialogClosesByItsButtonAndByItsCloseBox) {
+  ASSERT_NO_FATAL_FAILURE(StartGame());
+  struct Case {
+    const char* how;
+    std::function<bool(const WindowInfo& dialog)> close;
+  };
+  const Case cases[] = {
+      {"a click on OK",
+       [&](const WindowInfo& d) {
+         // Command1 stands at (3075, 120) twips, 795 x 345 in size.
+         return X().MouseMove(d.geometry.x + (3075 + 795 / 2) / kTwipsPerPixel,
+                              d.geometry.y + (120 + 345 / 2) / kTwipsPerPixel) &&
+                X().Click(1);
+       }},
+      // What a close box asks for: the window manager is told to close it.
+      {"the close box",
+       [&](const WindowInfo& d) {
+         Display* dpy = X().Dpy();
+         XEvent ev{};
+         ev.xclient.type = ClientMessage;
+         ev.xclient.window = d.id;
+         ev.xclient.message_type = XInternAtom(dpy, "_NET_CLOSE_WINDOW", False);
+         ev.xclient.format = 32;
+         ev.xclient.data.l[1] = 2;  // from a pager or taskbar: a direct request
+         XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+         XFlush(dpy);
+         return true;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    ASSERT_NO_FATAL_FAILURE(PointAt(kCorridor));
+    ASSERT_TRUE(X().Click(3));
+    ASSERT_TRUE(WaitForPopups(1));
+    for (const char* key : {"Down", "Down", "Return"}) ASSERT_TRUE(X().Key(key));  // バージョン情報
+    const auto dialog = Dialog();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(WaitUntil([&] { return X().Describe(*dialog).frameExtents.has_value(); }));
+    // Wait for it to stop moving, so the button is where it will be clicked.
+    WindowInfo d = X().Describe(*dialog);
+    WaitUntil([&] {
+      const WindowInfo next = X().Describe(*dialog);
+      const bool same = next.geometry == d.geometry;
+      d = next;
+      return same;
+    }, kWaitTimeout, 50ms);
+    ASSERT_TRUE(c.close(d));
+    EXPECT_TRUE(WaitUntil([&] { return X().FindWindows({.title = "バージョン情報", .pid = game_->Pid()}).empty(); }));
+    EXPECT_TRUE(game_->Running());
+  }
+}
+
 }  // namespace
