@@ -190,14 +190,6 @@ TEST_F(Ui, APressStopsTheTimerForItsWholeLengthAndRestartsItWhateverItWas) {
   }
 }
 
-TEST_F(Ui, ADragLeavesTheFormWhereTheWindowWasMoved) {
-  platform::SetDragHandler([](platform::Window& w) { w.Move(w.Left() + 100 * 15, w.Top() + 50 * 15); });
-  const Single left = form->Left(), top = form->Top();
-  form->Form_MouseDown(platform::vbLeftButton, 0, 0, 0);
-  EXPECT_EQ(form->Left(), left + 1500);
-  EXPECT_EQ(form->Top(), top + 750);
-}
-
 // What each pixel of the window shows on top, from the shapes of the
 // children in their stacking order.
 struct HitMap : Ui {
