@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWidget>
@@ -150,6 +151,11 @@ class SurfaceWidget : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* e) override {
     e->accept();
     if (owner_.onDblClick) owner_.onDblClick();
+  }
+  void closeEvent(QCloseEvent* e) override {
+    if (parentWidget() || !owner_.onCloseRequest) return QWidget::closeEvent(e);
+    e->ignore();
+    owner_.onCloseRequest();
   }
 
  private:

@@ -461,6 +461,14 @@ TEST_F(Ui, AnyUnloadOfTheMenuFormSavesAndEnds) {
   EXPECT_FALSE(form->Loaded());
 }
 
+TEST_F(Ui, ClosingTheGameWindowSavesAndEndsAsTheMenusExitDoes) {
+  // The window manager's close (Alt+F4, the end of the session) must not leave
+  // a running game with no window.
+  form->Move(450, -150);
+  EXPECT_THROW(form->Widget()->close(), platform::ProgramEnded);
+  EXPECT_EQ(ReadBytes(Ini()), "[Data]\r\nX=450\r\nY=-150\r\n");
+}
+
 TEST_F(Ui, ExitFromTheRealMenuByKeyboard) {
   form->Move(450, -150);
   Script script({Script::Key(Qt::Key_Up), Script::Key(Qt::Key_Return)});  // up from nothing: 終了
