@@ -66,6 +66,22 @@ QRegion MaskFor(const QRegion& shape) {
   return QRegion(-2, -2, 1, 1);
 }
 
+using PressHandler = std::function<void(int, int, Single, Single)>;
+
+// A press always stops at the surface or label it lands on, handled or not.
+void Press(QMouseEvent* e, const PressHandler& handler) {
+  e->accept();
+  if (!handler) return;
+  const QPointF pos = e->position();
+  handler(MouseButton(e->button()), ShiftState(e->modifiers()), static_cast<Single>(pos.x() * Screen::TwipsPerPixelX()),
+          static_cast<Single>(pos.y() * Screen::TwipsPerPixelY()));
+}
+
+void DoubleClick(QMouseEvent* e, const std::function<void()>& handler) {
+  e->accept();
+  if (handler) handler();
+}
+
 }  // namespace
 
 // A label's text is drawn by its window's frame; the widget itself takes the
@@ -80,20 +96,9 @@ class LabelWidget : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {}
-  void mousePressEvent(QMouseEvent* e) override {
-    e->accept();
-    if (owner_.onMouseDown) {
-      const QPointF pos = e->position();
-      owner_.onMouseDown(MouseButton(e->button()), ShiftState(e->modifiers()),
-                         static_cast<Single>(pos.x() * Screen::TwipsPerPixelX()),
-                         static_cast<Single>(pos.y() * Screen::TwipsPerPixelY()));
-    }
-  }
+  void mousePressEvent(QMouseEvent* e) override { Press(e, owner_.onMouseDown); }
   void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
-  void mouseDoubleClickEvent(QMouseEvent* e) override {
-    e->accept();
-    if (owner_.onDblClick) owner_.onDblClick();
-  }
+  void mouseDoubleClickEvent(QMouseEvent* e) override { DoubleClick(e, owner_.onDblClick); }
 
  private:
   Label& owner_;
@@ -138,20 +143,9 @@ class SurfaceWidget : public QWidget {
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p.drawImage(QRect(QPoint(0, 0), frame_.size()), frame_);
   }
-  void mousePressEvent(QMouseEvent* e) override {
-    e->accept();
-    if (owner_.onMouseDown) {
-      const QPointF pos = e->position();
-      owner_.onMouseDown(MouseButton(e->button()), ShiftState(e->modifiers()),
-                         static_cast<Single>(pos.x() * Screen::TwipsPerPixelX()),
-                         static_cast<Single>(pos.y() * Screen::TwipsPerPixelY()));
-    }
-  }
+  void mousePressEvent(QMouseEvent* e) override { Press(e, owner_.onMouseDown); }
   void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
-  void mouseDoubleClickEvent(QMouseEvent* e) override {
-    e->accept();
-    if (owner_.onDblClick) owner_.onDblClick();
-  }
+  void mouseDoubleClickEvent(QMouseEvent* e) override { DoubleClick(e, owner_.onDblClick); }
   void closeEvent(QCloseEvent* e) override {
     if (parentWidget() || !owner_.onCloseRequest) return QWidget::closeEvent(e);
     e->ignore();
