@@ -83,6 +83,9 @@ class Surface {
   // nothing reaches the surface below it.
   std::function<void(int button, int shift, Single x, Single y)> onMouseDown;
   std::function<void()> onDblClick;
+  // A top-level window that the window manager asks to close; without a
+  // handler it closes as the toolkit closes it.
+  std::function<void()> onCloseRequest;
 
   // The whole image, as the window shows it.
   const QImage& Image() const { return image_; }

@@ -1,0 +1,301 @@
+// libFuzzer driver for the profile reader and writer. The input is a few
+// choice bytes and then the bytes of a profile file. The driver reads every
+// section and key it can name in the file, writes one key, and aborts when a
+// read runs past its buffer or disagrees with itself, when a line the write
+// had no business with changed, or when the written value does not come back.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/profile.h"
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "profile fuzz: %s\n", what.c_str());
+  std::abort();
+}
+
+// --- The rules the profile functions promise, written out independently. ---
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+bool SameName(std::string_view a, std::string_view b) {
+  a = Trim(a);
+  b = Trim(b);
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool HasBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
+bool ValidSection(std::string_view s) { return !Trim(s).empty() && !HasBreak(s) && s.find(']') == s.npos; }
+
+bool ValidKey(std::string_view k) {
+  const std::string_view t = Trim(k);
+  return !t.empty() && t.front() != ';' && t.front() != '[' && !HasBreak(k) && k.find('=') == k.npos;
+}
+
+struct Line {
+  std::string_view content;
+  std::string_view end;  // "\r\n", "\n", or "" for a last line without one
+  bool operator==(const Line&) const = default;
+};
+
+std::vector<Line> Lines(std::string_view text) {
+  std::vector<Line> lines;
+  while (!text.empty()) {
+    const std::size_t lf = text.find('\n');
+    if (lf == text.npos) {
+      lines.push_back({text, {}});
+      break;
+    }
+    const std::size_t cut = (lf > 0 && text[lf - 1] == '\r') ? lf - 1 : lf;
+    lines.push_back({text.substr(0, cut), text.substr(cut, lf + 1 - cut)});
+    text.remove_prefix(lf + 1);
+  }
+  return lines;
+}
+
+// --- Scratch file. ---
+
+std::string gFolder;
+std::string gFile;
+
+void Cleanup() {
+  ::unlink(gFile.c_str());
+  ::rmdir(gFolder.c_str());
+}
+
+void MakeScratch() {
+  if (!gFolder.empty()) return;
+  // A RAM-backed folder where there is one: every write is flushed to disk.
+  const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
+  std::string folder = std::string(base) + "/quibbet-fuzz-XXXXXX";
+  if (!::mkdtemp(folder.data())) Fail("no scratch folder");
+  gFolder = folder;
+  gFile = gFolder + "/q.ini";
+  std::atexit(Cleanup);
+}
+
+std::optional<std::string> Slurp() {
+  FILE* f = std::fopen(gFile.c_str(), "rb");
+  if (!f) return std::nullopt;
+  std::string bytes;
+  char chunk[4096];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.append(chunk, n);
+  std::fclose(f);
+  return bytes;
+}
+
+void Plant(const std::string& bytes) {
+  FILE* f = std::fopen(gFile.c_str(), "wb");
+  if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) Fail("cannot plant");
+}
+
+std::vector<std::string> FolderNames() {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(gFolder.c_str());
+  if (!d) Fail("scratch folder gone");
+  while (const dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+  }
+  ::closedir(d);
+  return names;
+}
+
+// --- Reads. ---
+
+// A C string stops at its first NUL, so a name taken from the file does too.
+std::string AsCString(std::string_view s) { return std::string(s.substr(0, s.find('\0'))); }
+
+// Reads into a buffer of exactly `size` bytes, so that the address sanitizer
+// sees a single byte written past it.
+std::string ReadOne(const std::string& section, const std::string& key, std::uint32_t size, const char* def) {
+  std::unique_ptr<char[]> buffer(size ? new char[size] : nullptr);
+  if (size) std::memset(buffer.get(), '#', size);
+  const std::uint32_t n = platform::GetPrivateProfileString(section.c_str(), key.c_str(), def, buffer.get(), size, gFile);
+  if (size == 0) {
+    if (n != 0) Fail("a read into no buffer copied something");
+    return {};
+  }
+  if (n > size - 1) Fail("a read copied more than its buffer holds");
+  if (buffer[n] != '\0') Fail("a read did not end its text with NUL");
+  if (std::strlen(buffer.get()) != n) Fail("a read's count disagrees with its text");
+  return std::string(buffer.get(), n);
+}
+
+using Values = std::map<std::pair<std::string, std::string>, std::string>;
+
+// Every pair of a nameable section and key, read whole and read cut short.
+Values ReadAll(const std::vector<std::string>& sections, const std::vector<std::string>& keys, std::uint32_t cutSize,
+               std::size_t fileSize) {
+  Values values;
+  const auto wholeSize = static_cast<std::uint32_t>(fileSize + 2);
+  for (const std::string& s : sections) {
+    for (const std::string& k : keys) {
+      const std::string whole = ReadOne(s, k, wholeSize, nullptr);
+      const std::string cut = ReadOne(s, k, cutSize, nullptr);
+      if (cut != whole.substr(0, cutSize ? cutSize - 1 : 0)) Fail("a short read is not the start of the whole value");
+      if (whole.empty() && ReadOne(s, k, wholeSize, "\x01") == "\x01") {
+        values[{s, k}] = "<missing>";  // told apart from an empty value
+      } else {
+        values[{s, k}] = whole;
+      }
+    }
+  }
+  return values;
+}
+
+template <typename T>
+void AddName(std::vector<T>& names, std::string_view name, std::size_t limit) {
+  if (names.size() >= limit) return;
+  const std::string c = AsCString(name);
+  for (const T& n : names) {
+    if (n == c) return;
+  }
+  names.push_back(c);
+}
+
+// --- The write's footprint. ---
+
+// What may differ after a write: one key line replaced by key=value (its line
+// end kept), one key=value line added, or a header and key=value added at the
+// end; where something is added after a last line that had no line end, that
+// line gains one.
+void CheckFootprint(std::string_view before, std::string_view after, const std::string& section, const std::string& key,
+                    const std::string& value) {
+  const std::vector<Line> a = Lines(before);
+  const std::vector<Line> b = Lines(after);
+  const std::string entry = key + "=" + value;
+  std::size_t p = 0;
+  bool gainedEnd = false;
+  while (p < a.size() && p < b.size()) {
+    if (a[p] == b[p]) {
+      ++p;
+    } else if (p + 1 == a.size() && a[p].end.empty() && b[p].content == a[p].content && b[p].end == "\r\n") {
+      gainedEnd = true;
+      ++p;
+    } else {
+      break;
+    }
+  }
+  std::size_t s = 0;
+  while (s < a.size() - p && s < b.size() - p && a[a.size() - 1 - s] == b[b.size() - 1 - s]) ++s;
+  const std::size_t oldCount = a.size() - p - s;
+  const std::size_t newCount = b.size() - p - s;
+  const Line* added = newCount ? &b[p] : nullptr;
+
+  if (oldCount == 0 && newCount == 0) {
+    if (before != after) Fail("the file changed by something other than its lines");
+    return;
+  }
+  if (gainedEnd && (newCount == 0 || s != 0)) Fail("a last line gained a line end with nothing after it");
+  if (oldCount == 1 && newCount == 1) {
+    const std::string_view old = a[p].content;
+    if (!SameName(old.substr(0, old.find('=')), key) || old.find('=') == old.npos) Fail("replaced a line of another key");
+    if (added->content != entry) Fail("the replaced line is not key=value");
+    if (added->end != a[p].end) Fail("the replaced line lost its line end");
+    return;
+  }
+  if (oldCount == 0 && newCount == 1) {
+    if (added->content != entry || added->end != "\r\n") Fail("the added line is not key=value CR LF");
+    return;
+  }
+  if (oldCount == 0 && newCount == 2 && s == 0) {
+    if (added[0].content != "[" + section + "]" || added[0].end != "\r\n") Fail("the added header is wrong");
+    if (added[1].content != entry || added[1].end != "\r\n") Fail("the added line under the header is wrong");
+    return;
+  }
+  Fail("a write changed lines it had no business with");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  constexpr std::size_t kChoices = 6;
+  if (size < kChoices) return 0;
+  MakeScratch();
+  const std::uint8_t flags = data[0];
+  const std::string file(reinterpret_cast<const char*>(data) + kChoices, size - kChoices);
+  const bool planted = (flags & 1) == 0;
+
+  ::unlink(gFile.c_str());
+  if (planted) Plant(file);
+  const std::string before = planted ? file : std::string();
+
+  // Names the file offers, and a few that a caller would use.
+  std::vector<std::string> sections{"Data", " dATA\t"};
+  std::vector<std::string> keys{"X", "y"};
+  for (const Line& line : Lines(file)) {
+    const std::string_view c = line.content;
+    if (const std::size_t open = c.find('['); open != c.npos) {
+      const std::size_t close = c.find(']', open);
+      AddName(sections, c.substr(open + 1, close == c.npos ? c.npos : close - open - 1), 12);
+    }
+    if (const std::size_t eq = c.find('='); eq != c.npos) AddName(keys, c.substr(0, eq), 24);
+  }
+  const std::string& section = sections[data[1] % sections.size()];
+  const std::string& key = keys[data[2] % keys.size()];
+  const std::size_t start = data[3] % (file.size() + 1);
+  const std::string value = AsCString(std::string_view(file).substr(start, data[4]));
+  const std::uint32_t cutSize = data[5] % 64;
+
+  const Values old = ReadAll(sections, keys, cutSize, before.size());
+  struct stat oldStat {};
+  if (planted && ::stat(gFile.c_str(), &oldStat) != 0) Fail("planted file missing");
+
+  const bool valid = ValidSection(section) && ValidKey(key) && !HasBreak(value);
+  const bool written = platform::WritePrivateProfileString(section.c_str(), key.c_str(), value.c_str(), gFile);
+  const std::optional<std::string> after = Slurp();
+  if (written != valid) Fail(valid ? "a good write failed" : "a write that cannot be read back was made");
+  if (!written) {
+    if (after.value_or("<none>") != (planted ? before : "<none>")) Fail("a failed write changed the file");
+    return 0;
+  }
+  if (!after) Fail("a write left no file");
+  if (FolderNames() != std::vector<std::string>{"q.ini"}) Fail("a write left a stray file");
+  if (before.empty() && *after != "[" + section + "]\r\n" + key + "=" + value + "\r\n") Fail("a new file is wrong");
+  CheckFootprint(before, *after, section, key, value);
+  if (planted) {
+    struct stat st {};
+    if (::stat(gFile.c_str(), &st) != 0 || st.st_mode != oldStat.st_mode) Fail("the file's mode changed");
+  }
+
+  if (ReadOne(section, key, static_cast<std::uint32_t>(value.size() + 1), nullptr) != value) {
+    Fail("the written value does not come back");
+  }
+  const Values now = ReadAll(sections, keys, cutSize, after->size());
+  for (const auto& [names, was] : old) {
+    const bool theWrittenOne = SameName(names.first, section) && SameName(names.second, key);
+    if (!theWrittenOne && now.at(names) != was) Fail("another key's value changed");
+  }
+
+  // Writing the same again finds the line just written and changes nothing.
+  if (!platform::WritePrivateProfileString(section.c_str(), key.c_str(), value.c_str(), gFile)) Fail("rewrite failed");
+  if (Slurp() != after) Fail("writing the same value again changed the file");
+  return 0;
+}

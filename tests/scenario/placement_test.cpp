@@ -1,0 +1,56 @@
+// Where start-up puts the window: at the place stored in the settings file,
+// or centred on the screen's width and the work area's height.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+
+#include "game/Form1.h"
+#include "platform/runtime.h"
+#include "support/seams.h"
+
+namespace {
+
+struct Place {
+  const char* what;
+  std::optional<std::string> file;  // the settings file's text, or no file at all
+  bool centred;
+  platform::Single left, top;  // twips, when not centred
+};
+
+class Placement : public ::testing::TestWithParam<Place> {};
+
+TEST_P(Placement, FromTheSettingsFileOrCentred) {
+  const Place& p = GetParam();
+  TestSeams seams;
+  if (p.file) std::ofstream(seams.folder / "quibbet.ini", std::ios::binary) << *p.file;
+  Form1 form;
+  form.Form_Load();
+  platform::Single left = p.left, top = p.top;
+  if (p.centred) {
+    // Centred in twips, then cut to whole pixels as any place is.
+    const double w = platform::Screen::WidthPixels() * 15.0, h = platform::Screen::WorkAreaHeightPixels() * 15.0;
+    left = static_cast<platform::Single>(static_cast<int>(std::nearbyint((w - 480) / 2) / 15) * 15);
+    top = static_cast<platform::Single>(static_cast<int>(std::nearbyint((h - 480) / 2) / 15) * 15);
+  }
+  EXPECT_EQ(form.Left(), left) << p.what;
+  EXPECT_EQ(form.Top(), top) << p.what;
+  EXPECT_EQ(form.Width(), 480);
+  EXPECT_EQ(form.Height(), 480);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StartUp, Placement,
+    ::testing::Values(Place{"no file", std::nullopt, true, 0, 0},
+                      Place{"stored", "[Data]\r\nX=1500\r\nY=750\r\n", false, 1500, 750},
+                      Place{"negative and off the screen", "[Data]\r\nX=-150\r\nY=99990\r\n", false, -150, 99990},
+                      Place{"not on a pixel", "[Data]\r\nX=451\r\nY=14\r\n", false, 450, 0},
+                      Place{"non-numeric", "[Data]\r\nX=left\r\nY=top\r\n", false, 0, 0},
+                      Place{"a number at the start", "[Data]\r\nX=300px\r\nY= 45 \r\n", false, 300, 45},
+                      Place{"X without Y", "[Data]\r\nX=600\r\n", false, 600, 0},
+                      Place{"empty X", "[Data]\r\nX=\r\nY=750\r\n", true, 0, 0},
+                      Place{"blank X", "[Data]\r\nX=   \r\nY=750\r\n", true, 0, 0},
+                      Place{"no Data section", "[Other]\r\nX=1500\r\nY=750\r\n", true, 0, 0},
+                      Place{"names in other case", "[data]\r\nx=1500\r\ny=750\r\n", false, 1500, 750}));
+
+}  // namespace

@@ -1,0 +1,407 @@
+#include "platform/profile.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "unit/file_helpers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testfs::ReadBytes;
+using testfs::WriteBytes;
+using namespace std::string_literals;
+
+std::string Read(const fs::path& file, const char* section, const char* key, const char* def = nullptr) {
+  std::vector<char> buffer(8192, '#');
+  const std::uint32_t n = platform::GetPrivateProfileString(section, key, def, buffer.data(),
+                                                            static_cast<std::uint32_t>(buffer.size()), file.string());
+  return std::string(buffer.data(), n);
+}
+
+bool Write(const fs::path& file, const char* section, const char* key, const char* value) {
+  return platform::WritePrivateProfileString(section, key, value, file.string());
+}
+
+struct ReadCase {
+  const char* label;
+  std::optional<std::string> file;  // none: no file at all
+  const char* section;
+  const char* key;
+  std::optional<std::string> value;  // none: not found, the default comes back
+};
+
+const ReadCase kReadCases[] = {
+    {"no file", std::nullopt, "Data", "X", std::nullopt},
+    {"no section", "[Other]\r\nX=1\r\n", "Data", "X", std::nullopt},
+    {"no key", "[Data]\r\nY=1\r\n", "Data", "X", std::nullopt},
+    {"empty file", "", "Data", "X", std::nullopt},
+    {"key before any section", "X=1\r\n[Data]\r\nY=2\r\n", "Data", "X", std::nullopt},
+    {"key of the next section", "[Data]\r\nY=2\r\n[Other]\r\nX=1\r\n", "Data", "X", std::nullopt},
+    {"names in other case", "[dAtA]\r\nx=450\r\n", "Data", "X", "450"},
+    {"caller's names in other case", "[Data]\r\nX=450\r\n", "DATA", "x", "450"},
+    {"blanks around names", "  [ \tData ]  \r\n \t X\t =450\r\n", "Data", "X", "450"},
+    {"caller's blanks around names", "[Data]\r\nX=450\r\n", " Data\t", "\tX ", "450"},
+    {"blanks around the value are the caller's", "[Data]\r\nX=  450 \t\r\n", "Data", "X", "  450 \t"},
+    {"empty value is found", "[Data]\r\nX=\r\n", "Data", "X", ""},
+    {"LF line ends", "[Data]\nX=450\nY=1\n", "Data", "X", "450"},
+    {"no final line end", "[Data]\r\nX=450", "Data", "X", "450"},
+    {"CR inside a value", "[Data]\r\nX=4\r50\r\n", "Data", "X", "4\r50"},
+    {"first of two", "[Data]\r\nX=1\r\nX=2\r\n", "Data", "X", "1"},
+    {"comments skipped", "[Data]\r\n;X=1\r\n  ; X=2\r\nX=3\r\n", "Data", "X", "3"},
+    {"unknown lines keep the section", "[Data]\r\njunk line\r\n[unclosed\r\nX=5\r\n", "Data", "X", "5"},
+    {"text after the header", "[Data] ; position\r\nX=1\r\n", "Data", "X", "1"},
+    {"later section of the same name", "[Data]\r\nY=1\r\n[Other]\r\nX=1\r\n[DATA]\r\nX=7\r\n", "Data", "X", "7"},
+    {"first of the same-named sections wins", "[data]\r\nX=1\r\n[DATA]\r\nX=2\r\n", "Data", "X", "1"},
+    {"value holding = ; [ ]", "[Data]\r\nX=a=b ;c [d]\r\n", "Data", "X", "a=b ;c [d]"},
+    {"8-bit text", "[D\xC4ta]\r\nX=\xE9\xFF\x80\r\n", "D\xC4ta", "X", "\xE9\xFF\x80"},
+    {"8-bit letters do not fold", "[D\xC4ta]\r\nX=1\r\n", "D\xE4ta", "X", std::nullopt},
+    {"NUL ends a value", "[Data]\r\nX=ab\0cd\r\n"s, "Data", "X", "ab"},
+    {"NUL inside a key name", "[Data]\r\nX\0=1\r\nX=2\r\n"s, "Data", "X", "2"},
+    {"NUL inside a header", "[Da\0ta]\r\nX=1\r\n"s, "Data", "X", std::nullopt},
+    {"NUL at the very end", "[Data]\r\nX=1\0"s, "Data", "X", "1"},
+    {"no section name", "[Data]\r\nX=1\r\n", nullptr, "X", std::nullopt},
+    {"no key name", "[Data]\r\nX=1\r\n", "Data", nullptr, std::nullopt},
+};
+
+TEST(ProfileRead, FindsValuesByTheRules) {
+  for (const ReadCase& c : kReadCases) {
+    SCOPED_TRACE(c.label);
+    testfs::ScratchDir dir;
+    const fs::path file = dir / "q.ini";
+    if (c.file) WriteBytes(file, *c.file);
+    EXPECT_EQ(Read(file, c.section, c.key), c.value.value_or(""));
+    EXPECT_EQ(Read(file, c.section, c.key, "dflt"), c.value.value_or("dflt"));
+  }
+}
+
+TEST(ProfileRead, GivesTheDefaultForWhatIsNotAFile) {
+  testfs::ScratchDir dir;
+  const fs::path folder = dir / "q.ini";
+  fs::create_directory(folder);
+  EXPECT_EQ(Read(folder, "Data", "X", "dflt"), "dflt");
+  // A pipe is not read at all: reading would wait for a writer forever.
+  const fs::path pipe = dir / "p.ini";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  EXPECT_EQ(Read(pipe, "Data", "X", "dflt"), "dflt");
+}
+
+TEST(ProfileRead, CutsToTheBufferAndNeverWritesPastIt) {
+  std::string stored;
+  for (int i = 0; i < 600; ++i) stored += static_cast<char>('a' + i % 26);
+  testfs::ScratchDir dir;
+  const fs::path file = dir / "q.ini";
+  WriteBytes(file, "[Data]\r\nX=" + stored + "\r\n");
+  const std::string def = "default text";
+  struct Cut {
+    bool fromDefault;
+    std::uint32_t size;
+  };
+  const Cut cuts[] = {{false, 1}, {false, 2}, {false, 11}, {false, 511}, {false, 600}, {false, 601}, {false, 602},
+                      {true, 1},  {true, 5},  {true, 12},  {true, 13},   {true, 64}};
+  constexpr std::size_t kGuard = 16;
+  for (const Cut& cut : cuts) {
+    SCOPED_TRACE(testing::Message() << (cut.fromDefault ? "default" : "stored") << ", size " << cut.size);
+    const std::string& full = cut.fromDefault ? def : stored;
+    const std::string expected = full.substr(0, cut.size - 1);
+    std::vector<char> buffer(cut.size + kGuard, '#');
+    const std::uint32_t n = platform::GetPrivateProfileString("Data", cut.fromDefault ? "Missing" : "X", def.c_str(),
+                                                              buffer.data(), cut.size, file.string());
+    EXPECT_EQ(n, expected.size());
+    EXPECT_EQ(std::string(buffer.data(), expected.size()), expected);
+    EXPECT_EQ(buffer[expected.size()], '\0');
+    EXPECT_EQ(std::string(buffer.begin() + cut.size, buffer.end()), std::string(kGuard, '#'));
+  }
+  char untouched = '#';
+  EXPECT_EQ(platform::GetPrivateProfileString("Data", "X", nullptr, &untouched, 0, file.string()), 0u);
+  EXPECT_EQ(untouched, '#');
+}
+
+TEST(ProfileWrite, BuildsTheFileFromNothing) {
+  testfs::ScratchDir dir;
+  const fs::path file = dir / "q.ini";
+  ASSERT_TRUE(Write(file, "Data", "X", "450"));
+  EXPECT_EQ(ReadBytes(file), "[Data]\r\nX=450\r\n");
+  ASSERT_TRUE(Write(file, "Data", "Y", "-150"));
+  EXPECT_EQ(ReadBytes(file), "[Data]\r\nX=450\r\nY=-150\r\n");
+  EXPECT_EQ(testfs::Names(dir.path()), std::vector<std::string>{"q.ini"});
+}
+
+struct EditCase {
+  const char* label;
+  std::string before;
+  const char* section;
+  const char* key;
+  const char* value;
+  std::string after;
+};
+
+const EditCase kEditCases[] = {
+    {"replace keeps the line's LF", "[Data]\nX=1\nY=2\n", "Data", "X", "450", "[Data]\nX=450\nY=2\n"},
+    {"replace in other case", "[data]\r\n x =1\r\n", "Data", "X", "5", "[data]\r\nX=5\r\n"},
+    {"replace the first of two", "[Data]\r\nX=1\r\nX=2\r\n", "Data", "X", "3", "[Data]\r\nX=3\r\nX=2\r\n"},
+    {"replace a last line without line end", "[Data]\r\nX=1", "Data", "X", "2", "[Data]\r\nX=2"},
+    {"replace in a later same-named section", "[Data]\r\nA=1\r\n[Other]\r\nX=0\r\n[DATA]\r\nX=1\r\n", "Data", "X", "9",
+     "[Data]\r\nA=1\r\n[Other]\r\nX=0\r\n[DATA]\r\nX=9\r\n"},
+    {"append after the section's last key line", "[Data]\r\nX=1\r\njunk\r\n\r\n;c\r\n[Other]\r\nZ=1\r\n", "Data", "Y",
+     "2", "[Data]\r\nX=1\r\nY=2\r\njunk\r\n\r\n;c\r\n[Other]\r\nZ=1\r\n"},
+    {"append right after a header without keys", "[Data]\r\n;X=1\r\n\r\n[Other]\r\n", "Data", "X", "5",
+     "[Data]\r\nX=5\r\n;X=1\r\n\r\n[Other]\r\n"},
+    {"append to the first same-named section", "[Data]\r\nA=1\r\n[data]\r\nB=1\r\n", "DATA", "C", "1",
+     "[Data]\r\nA=1\r\nC=1\r\n[data]\r\nB=1\r\n"},
+    {"append after a last line without line end", "[Data]\r\nX=1", "Data", "Y", "2", "[Data]\r\nX=1\r\nY=2\r\n"},
+    {"append in an LF file", "[Data]\nX=1\n", "Data", "Y", "2", "[Data]\nX=1\nY=2\r\n"},
+    {"new section at the end", "[Other]\r\nA=1\r\n", "Data", "X", "5", "[Other]\r\nA=1\r\n[Data]\r\nX=5\r\n"},
+    {"new section after a last line without line end", "[Other]\r\nA=1", "Data", "X", "5",
+     "[Other]\r\nA=1\r\n[Data]\r\nX=5\r\n"},
+    {"a key before any section is not the section's", "X=1\r\n", "Data", "X", "5", "X=1\r\n[Data]\r\nX=5\r\n"},
+    {"names kept as the caller spells them", "", " Da ta ", "my key", "v", "[ Da ta ]\r\nmy key=v\r\n"},
+    {"the same value again", "[Data]\r\nX=5\r\n", "Data", "X", "5", "[Data]\r\nX=5\r\n"},
+};
+
+TEST(ProfileWrite, ReplacesOrAddsOneLine) {
+  for (const EditCase& c : kEditCases) {
+    SCOPED_TRACE(c.label);
+    testfs::ScratchDir dir;
+    const fs::path file = dir / "q.ini";
+    WriteBytes(file, c.before);
+    ASSERT_TRUE(Write(file, c.section, c.key, c.value));
+    EXPECT_EQ(ReadBytes(file), c.after);
+  }
+}
+
+// Everything a person or another program may have put in the file.
+const std::string kRichFile =
+    "; Quibbet settings\r\n"
+    "\r\n"
+    "top=level\n"
+    "[Window]\r\n"
+    "X=999\r\n"
+    "Y=888\n"
+    "\r\n"
+    "[Data]\r\n"
+    "; position in twips\r\n"
+    "X=100\r\n"
+    "garbage without equals\n"
+    "Z=keep me\r\n"
+    "\r\n"
+    "; the end of Data\r\n"
+    "[dAtA]\n"
+    "W=second\n"
+    "\t\n"
+    "[Other]\r\n"
+    "K = v \r\n"
+    "last=line without end";
+
+TEST(ProfileWrite, LeavesEveryOtherLineAsItWas) {
+  testfs::ScratchDir dir;
+  const fs::path file = dir / "q.ini";
+  WriteBytes(file, kRichFile);
+  ASSERT_TRUE(Write(file, "Data", "X", "450"));
+  ASSERT_TRUE(Write(file, "Data", "Y", "-150"));
+  ASSERT_TRUE(Write(file, "DATA", "w", "replaced"));
+  ASSERT_TRUE(Write(file, "other", "k", "w"));
+  ASSERT_TRUE(Write(file, "New", "A", "1"));
+  EXPECT_EQ(ReadBytes(file),
+            "; Quibbet settings\r\n"
+            "\r\n"
+            "top=level\n"
+            "[Window]\r\n"
+            "X=999\r\n"
+            "Y=888\n"
+            "\r\n"
+            "[Data]\r\n"
+            "; position in twips\r\n"
+            "X=450\r\n"
+            "garbage without equals\n"
+            "Z=keep me\r\n"
+            "Y=-150\r\n"
+            "\r\n"
+            "; the end of Data\r\n"
+            "[dAtA]\n"
+            "w=replaced\n"
+            "\t\n"
+            "[Other]\r\n"
+            "k=w\r\n"
+            "last=line without end\r\n"
+            "[New]\r\n"
+            "A=1\r\n");
+  EXPECT_EQ(Read(file, "Window", "X"), "999");
+  EXPECT_EQ(Read(file, "Window", "Y"), "888");
+  EXPECT_EQ(Read(file, "Data", "Z"), "keep me");
+  EXPECT_EQ(Read(file, "Other", "last"), "line without end");
+}
+
+TEST(ProfileWrite, ReadsBackWhatItWrote) {
+  const std::string v510(510, 'v');
+  const std::string v600 = std::string(510, 'w') + std::string(90, 'x');
+  const std::string values[] = {"450", "-150", "", " padded  ", "\ttab\t", "a=b", ";not a comment",
+                                "[not a header]", "\"quoted\"", "\xE9\xFF\x80\x01", v510, v600};
+  testfs::ScratchDir dir;
+  const fs::path file = dir / "q.ini";
+  WriteBytes(file, kRichFile);
+  for (const std::string& value : values) {
+    SCOPED_TRACE(value.substr(0, 20));
+    for (const char* key : {"X", "Fresh"}) {
+      ASSERT_TRUE(Write(file, "Data", key, value.c_str()));
+      EXPECT_EQ(Read(file, "Data", key), value);
+    }
+    ASSERT_TRUE(Write(file, "Brand new", "K", value.c_str()));
+    EXPECT_EQ(Read(file, "Brand new", "K"), value);
+  }
+  // The settings reader's buffer holds 511: the longest value comes back as its first 510.
+  std::vector<char> buffer(511);
+  EXPECT_EQ(platform::GetPrivateProfileString("Data", "X", nullptr, buffer.data(), 511, file.string()), 510u);
+  EXPECT_EQ(std::string(buffer.data()), v600.substr(0, 510));
+}
+
+struct RefusedCase {
+  const char* label;
+  const char* section;
+  const char* key;
+  const char* value;
+};
+
+// Each of these could not be found again after it was written.
+const RefusedCase kRefused[] = {
+    {"no section", nullptr, "X", "1"},  {"no key", "Data", nullptr, "1"},    {"no value", "Data", "X", nullptr},
+    {"blank section", " \t", "X", "1"}, {"] in the section", "Da]ta", "X", "1"},
+    {"LF in the section", "Da\nta", "X", "1"}, {"blank key", "Data", "  ", "1"}, {"= in the key", "Data", "X=Y", "1"},
+    {"key taken for a comment", "Data", " ;X", "1"}, {"key taken for a header", "Data", "[X]", "1"},
+    {"CR in the key", "Data", "X\r", "1"}, {"LF in the value", "Data", "X", "1\n[Evil]"}, {"CR in the value", "Data", "X", "1\r"},
+};
+
+TEST(ProfileWrite, RefusesWhatCouldNotBeReadBack) {
+  testfs::ScratchDir dir;
+  const fs::path file = dir / "q.ini";
+  WriteBytes(file, kRichFile);
+  for (const RefusedCase& c : kRefused) {
+    SCOPED_TRACE(c.label);
+    EXPECT_FALSE(Write(file, c.section, c.key, c.value));
+    EXPECT_EQ(ReadBytes(file), kRichFile);
+  }
+  EXPECT_FALSE(Write(dir / "absent.ini", "Data", "X\n", "1"));
+  EXPECT_EQ(testfs::Names(dir.path()), std::vector<std::string>{"q.ini"});
+}
+
+TEST(ProfileWrite, FailsWithoutHarmWhereItCannotWrite) {
+  testfs::ScratchDir dir;
+  // A folder where the file should be.
+  const fs::path folder = dir / "folder.ini";
+  fs::create_directory(folder);
+  EXPECT_FALSE(Write(folder, "Data", "X", "1"));
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_TRUE(fs::is_empty(folder));
+  // A pipe where the file should be.
+  const fs::path pipe = dir / "pipe.ini";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  EXPECT_FALSE(Write(pipe, "Data", "X", "1"));
+  EXPECT_TRUE(fs::is_fifo(pipe));
+  // A folder that does not exist.
+  EXPECT_FALSE(Write(dir / "missing" / "q.ini", "Data", "X", "1"));
+  EXPECT_EQ(testfs::Names(dir.path()), (std::vector<std::string>{"folder.ini", "pipe.ini"}));
+}
+
+TEST(ProfileWrite, FailsWithoutHarmInAReadOnlyFolder) {
+  testfs::ScratchDir dir;
+  const fs::path locked = dir / "locked";
+  fs::create_directory(locked);
+  WriteBytes(locked / "q.ini", kRichFile);
+  ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+  EXPECT_UNPRIVILEGED(dir.path(), [&]() -> std::string {
+    if (Write(locked / "q.ini", "Data", "X", "1")) return "replaced a file in a read-only folder";
+    if (Write(locked / "new.ini", "Data", "X", "1")) return "created a file in a read-only folder";
+    return {};
+  });
+  EXPECT_EQ(ReadBytes(locked / "q.ini"), kRichFile);
+  EXPECT_EQ(testfs::Names(locked), std::vector<std::string>{"q.ini"});
+}
+
+TEST(ProfileWrite, NeverReplacesAFileItCannotRead) {
+  testfs::ScratchDir dir;
+  const fs::path file = dir / "q.ini";
+  WriteBytes(file, kRichFile);
+  ASSERT_EQ(::chmod(file.c_str(), 0200), 0);
+  EXPECT_UNPRIVILEGED(dir.path(), [&]() -> std::string {
+    return Write(file, "Data", "X", "1") ? "replaced a file it could not read" : "";
+  });
+  ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+  EXPECT_EQ(ReadBytes(file), kRichFile);
+  EXPECT_EQ(testfs::Names(dir.path()), std::vector<std::string>{"q.ini"});
+}
+
+TEST(ProfileWrite, ReplacesTheFileWholeAndKeepsItsPermissions) {
+  testfs::ScratchDir dir;
+  const fs::path file = dir / "q.ini";
+  WriteBytes(file, kRichFile);
+  ASSERT_EQ(::chmod(file.c_str(), 0604), 0);
+  // A second name for the old file shows that it was never changed in place.
+  const fs::path oldName = dir / "old";
+  ASSERT_EQ(::link(file.c_str(), oldName.c_str()), 0);
+  ASSERT_TRUE(Write(file, "Data", "X", "450"));
+  EXPECT_EQ(ReadBytes(oldName), kRichFile);
+  EXPECT_EQ(Read(file, "Data", "X"), "450");
+  struct stat st;
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+  EXPECT_EQ(testfs::Names(dir.path()), (std::vector<std::string>{"old", "q.ini"}));
+}
+
+TEST(ProfileWrite, GivesANewFileTheUsersUmask) {
+  testfs::ScratchDir dir;
+  const fs::path file = dir / "q.ini";
+  const mode_t saved = ::umask(027);
+  const bool written = Write(file, "Data", "X", "450");
+  ::umask(saved);
+  ASSERT_TRUE(written);
+  struct stat st;
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST(ProfileWrite, WritesThroughSymlinks) {
+  testfs::ScratchDir dir;
+  fs::create_directory(dir / "real");
+  fs::create_directory(dir / "links");
+  const fs::path target = dir / "real" / "q.ini";
+  WriteBytes(target, "[Data]\r\nX=1\r\n");
+  struct Link {
+    const char* label;
+    fs::path link;
+    fs::path pointsTo;
+  };
+  const Link links[] = {
+      {"absolute", dir / "links" / "abs.ini", target},
+      {"relative", dir / "links" / "rel.ini", "../real/q.ini"},
+      {"chain", dir / "links" / "chain.ini", "rel.ini"},
+  };
+  for (const Link& l : links) fs::create_symlink(l.pointsTo, l.link);
+  int n = 0;
+  for (const Link& l : links) {
+    SCOPED_TRACE(l.label);
+    const std::string value = std::to_string(++n);
+    ASSERT_TRUE(Write(l.link, "Data", "X", value.c_str()));
+    EXPECT_TRUE(fs::is_symlink(l.link));
+    EXPECT_EQ(ReadBytes(target), "[Data]\r\nX=" + value + "\r\n");
+  }
+  // A link to a file not yet there: the file is made where the link points.
+  const fs::path dangling = dir / "links" / "dangling.ini";
+  fs::create_symlink("../real/later.ini", dangling);
+  ASSERT_TRUE(Write(dangling, "Data", "X", "450"));
+  EXPECT_TRUE(fs::is_symlink(dangling));
+  EXPECT_EQ(ReadBytes(dir / "real" / "later.ini"), "[Data]\r\nX=450\r\n");
+  EXPECT_EQ(testfs::Names(dir / "real"), (std::vector<std::string>{"later.ini", "q.ini"}));
+  // A loop of links has no file to write.
+  fs::create_symlink("loop2.ini", dir / "links" / "loop1.ini");
+  fs::create_symlink("loop1.ini", dir / "links" / "loop2.ini");
+  EXPECT_FALSE(Write(dir / "links" / "loop1.ini", "Data", "X", "1"));
+  EXPECT_TRUE(fs::is_symlink(dir / "links" / "loop1.ini"));
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/runtime.h"
+#include "rgn/mod_RGN_Proc.h"
+#include "rgn/mod_RGN_UserFunction.h"
+#include "unit/file_helpers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testfs::ReadBytes;
+using testfs::WriteBytes;
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    Set(value);
+  }
+  ~ScopedEnv() { Set(old_); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  void Set(const std::optional<std::string>& value) {
+    if (value) {
+      ::setenv(name_, value->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(Settings, PathIsTheProgramsFolderNameAndIni) {
+  struct Case {
+    const char* folder;
+    const char* exe;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"/", "quibbet", "/quibbet.ini"},
+      {"/games", "quibbet", "/games/quibbet.ini"},
+      {"/opt/Quibbet Game", "Quibbet", "/opt/Quibbet Game/Quibbet.ini"},
+      {"/games", "other", "/games/other.ini"},
+  };
+  // One after another: the path follows the program's folder and name as they are now.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    platform::App::Override(c.folder, c.exe);
+    EXPECT_EQ(RGN_SettingsPath(), c.path);
+  }
+}
+
+class SettingsFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directory(app_);
+    platform::App::Override(app_.string(), "quibbet");
+  }
+  void Store(const std::string& text) { WriteBytes(ini_, text); }
+
+  testfs::ScratchDir dir_;
+  const fs::path app_ = dir_ / "app";
+  const fs::path ini_ = app_ / "quibbet.ini";
+  // The user's folder must never come into play for a program in a writable folder.
+  const fs::path config_ = dir_ / "config";
+  ScopedEnv xdg_{"XDG_CONFIG_HOME", config_.string()};
+};
+
+TEST_F(SettingsFile, ReadRemovesOnlyOuterSpaces) {
+  struct Case {
+    std::string stored;
+    std::string read;
+  };
+  const Case cases[] = {
+      {"450", "450"},       {"  450  ", "450"},        {"-150 ", "-150"},       {"\t450\t", "\t450\t"},
+      {" \t450 \t ", "\t450 \t"}, {"   ", ""}, {"", ""}, {"4 5 0", "4 5 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("[" + c.stored + "]");
+    Store("[Data]\r\nX=" + c.stored + "\r\n");
+    EXPECT_EQ(RGN_ReadIni("Data", "X"), c.read);
+  }
+}
+
+TEST_F(SettingsFile, ReadGivesEmptyTextForWhatIsMissing) {
+  struct Case {
+    const char* label;
+    std::optional<std::string> file;
+  };
+  const Case cases[] = {
+      {"no file", std::nullopt},
+      {"no Data section", "[Other]\r\nX=450\r\n"},
+      {"no X key", "[Data]\r\nY=450\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove(ini_);
+    if (c.file) Store(*c.file);
+    EXPECT_EQ(RGN_ReadIni("Data", "X"), "");
+  }
+  fs::remove(ini_);
+  fs::create_directory(ini_);
+  EXPECT_EQ(RGN_ReadIni("Data", "X"), "");
+}
+
+TEST_F(SettingsFile, ReadCutsLongValuesTo510) {
+  std::string value;
+  for (int i = 0; i < 600; ++i) value += static_cast<char>('A' + i % 26);
+  for (const std::size_t length : {509u, 510u, 511u, 600u}) {
+    SCOPED_TRACE(length);
+    Store("[Data]\r\nX=" + value.substr(0, length) + "\r\n");
+    EXPECT_EQ(RGN_ReadIni("Data", "X"), value.substr(0, std::min<std::size_t>(length, 510)));
+  }
+}
+
+TEST_F(SettingsFile, SavedPositionMakesTheThreeLineFile) {
+  RGN_WriteIni("Data", "X", "450");
+  RGN_WriteIni("Data", "Y", "-150");
+  EXPECT_EQ(ReadBytes(ini_), "[Data]\r\nX=450\r\nY=-150\r\n");
+  EXPECT_EQ(RGN_ReadIni("Data", "X"), "450");
+  EXPECT_EQ(RGN_ReadIni("Data", "Y"), "-150");
+  EXPECT_FALSE(fs::exists(config_));
+}
+
+TEST_F(SettingsFile, WrittenValuesReadBackButForOuterSpaces) {
+  Store("; kept\r\n[Data]\r\nX=1\r\nY=2\r\n[Other]\r\nX=3\r\n");
+  const std::string values[] = {"450", "-150", "  spaced  ", "\xE9t\xE9", "a=b;c", std::string(510, 'z')};
+  for (const std::string& value : values) {
+    SCOPED_TRACE(value.substr(0, 20));
+    RGN_WriteIni("Data", "X", value);
+    const std::size_t first = value.find_first_not_of(' ');
+    EXPECT_EQ(RGN_ReadIni("Data", "X"), value.substr(first, value.find_last_not_of(' ') - first + 1));
+  }
+  EXPECT_EQ(RGN_ReadIni("Data", "Y"), "2");
+  EXPECT_EQ(RGN_ReadIni("Other", "X"), "3");
+}
+
+TEST_F(SettingsFile, WritableFolderIgnoresTheUsersFolder) {
+  fs::create_directory(config_);
+  WriteBytes(config_ / "quibbet.ini", "[Data]\r\nX=1\r\n");
+  Store("[Data]\r\nX=2\r\n");
+  EXPECT_EQ(RGN_ReadIni("Data", "X"), "2");
+  RGN_WriteIni("Data", "X", "3");
+  EXPECT_EQ(ReadBytes(ini_), "[Data]\r\nX=3\r\n");
+  EXPECT_EQ(ReadBytes(config_ / "quibbet.ini"), "[Data]\r\nX=1\r\n");
+}
+
+// An installed copy: the folder beside the program cannot be written.
+class InstalledSettings : public SettingsFile {
+ protected:
+  void SetUp() override {
+    SettingsFile::SetUp();
+    Store("[Data]\r\nX=2\r\nY=5\r\n");
+    ASSERT_EQ(::chmod(app_.c_str(), 0555), 0);
+  }
+};
+
+TEST_F(InstalledSettings, KeepsTheFileInTheConfigFolder) {
+  const fs::path nested = dir_ / "home" / "cfg" / "deeper";
+  const fs::path user = nested / "quibbet.ini";
+  EXPECT_UNPRIVILEGED(dir_.path(), [&]() -> std::string {
+    ::setenv("XDG_CONFIG_HOME", nested.c_str(), 1);
+    if (RGN_ReadIni("Data", "X") != "2") return "without a file of the user's, the one beside the program is not read";
+    RGN_WriteIni("Data", "X", "450");
+    RGN_WriteIni("Data", "Y", "-150");
+    if (!fs::exists(user)) return "no file in the configuration folder";
+    if (ReadBytes(user) != "[Data]\r\nX=450\r\nY=-150\r\n") return "the user's file holds: " + ReadBytes(user);
+    if (RGN_ReadIni("Data", "X") != "450" || RGN_ReadIni("Data", "Y") != "-150") return "the user's file is not read";
+    return {};
+  });
+  EXPECT_EQ(ReadBytes(ini_), "[Data]\r\nX=2\r\nY=5\r\n");
+  struct stat st;
+  ASSERT_EQ(::stat(nested.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(InstalledSettings, UsesDotConfigWithoutXdgConfigHome) {
+  const fs::path home = dir_ / "home";
+  fs::create_directory(home);
+  for (const std::optional<std::string>& xdg : {std::optional<std::string>(), std::optional<std::string>("relative/cfg")}) {
+    SCOPED_TRACE(xdg.value_or("unset"));
+    fs::remove_all(home / ".config");
+    EXPECT_UNPRIVILEGED(dir_.path(), [&]() -> std::string {
+      ::setenv("HOME", home.c_str(), 1);
+      if (xdg) {
+        ::setenv("XDG_CONFIG_HOME", xdg->c_str(), 1);
+      } else {
+        ::unsetenv("XDG_CONFIG_HOME");
+      }
+      RGN_WriteIni("Data", "X", "450");
+      return RGN_ReadIni("Data", "X") == "450" ? "" : "the value did not come back";
+    });
+    EXPECT_EQ(ReadBytes(home / ".config" / "quibbet.ini"), "[Data]\r\nX=450\r\n");
+  }
+  EXPECT_EQ(ReadBytes(ini_), "[Data]\r\nX=2\r\nY=5\r\n");
+}
+
+}  // namespace
