@@ -11,9 +11,7 @@
 namespace scenario {
 namespace {
 
-// 200,000 ticks took 76 s here, most of it the toolkit repainting the
-// offscreen windows once per tick; 150,000 keep the run near a minute.
-constexpr int kTicks = 150000;
+constexpr int kTicks = 200000;
 
 struct Probe {
   int dx, dy;
