@@ -374,6 +374,9 @@ Long Picture::PixelAt(int x, int y) const {
 const PixelGlyph* PixelFont::Find(char32_t ch) const {
   for (const PixelGlyph& g : glyphs)
     if (g.ch == ch) return &g;
+  // A character the font lacks shows as the replacement character, when the
+  // font has one, rather than as nothing.
+  if (ch != U'\uFFFD') return Find(U'\uFFFD');
   return nullptr;
 }
 

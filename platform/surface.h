@@ -144,6 +144,7 @@ struct PixelFont {
   int spacing = 1;
   int top = 0;  // rows left free above the glyphs inside the label's box
   std::vector<PixelGlyph> glyphs;
+  // The glyph of `ch`, else the font's U+FFFD glyph, else null.
   const PixelGlyph* Find(char32_t ch) const;
   int TextWidth(const std::u32string& text) const;
 };
