@@ -465,7 +465,17 @@ TEST_F(Ui, ClosingTheGameWindowSavesAndEndsAsTheMenusExitDoes) {
   // The window manager's close (Alt+F4, the end of the session) must not leave
   // a running game with no window.
   form->Move(450, -150);
-  EXPECT_THROW(form->Widget()->close(), platform::ProgramEnded);
+  // The toolkit's close request reaches the window's handler...
+  auto handler = form->onCloseRequest;
+  int requests = 0;
+  form->onCloseRequest = [&] { ++requests; };
+  form->Widget()->close();
+  EXPECT_EQ(requests, 1);
+  EXPECT_FALSE(std::filesystem::exists(Ini())) << "the recording handler saves nothing";
+  // ...and the form's own handler unloads it, which saves and ends. (Called
+  // here directly: the test's end unwinds, which must not cross the toolkit.)
+  form->onCloseRequest = handler;
+  EXPECT_THROW(form->onCloseRequest(), platform::ProgramEnded);
   EXPECT_EQ(ReadBytes(Ini()), "[Data]\r\nX=450\r\nY=-150\r\n");
 }
 
