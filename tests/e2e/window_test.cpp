@@ -255,6 +255,26 @@ TEST_F(WindowHandling, ExitByKeyOrByMouseWithoutAFileWritesTheThreeLines) {
   }
 }
 
+TEST_F(WindowHandling, TheWindowManagersCloseSavesThePlaceAndEndsTheGame) {
+  // What a window manager sends for its close command (Alt+F4, a task
+  // manager, the end of the session).
+  std::filesystem::remove(copy_.IniPath());
+  ASSERT_NO_FATAL_FAILURE(StartGame());
+  Display* d = X().Dpy();
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = window_;
+  ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  ev.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, window_, False, NoEventMask, &ev);
+  XFlush(d);
+  ASSERT_TRUE(EndsCleanly()) << "closed, the game must not run on without a window";
+  EXPECT_EQ(Printable(copy_.ReadIni()), Printable("[Data]\r\nX=" + std::to_string(place_.x * kTwipsPerPixel) +
+                                                  "\r\nY=" + std::to_string(place_.y * kTwipsPerPixel) + "\r\n"));
+}
+
 TEST_F(WindowHandling, ADoubleClickEndsTheGameAndLeavesTheFileAsItWas) {
   const std::string ini = "[Data]\r\nX=1500\r\nY=750\r\n";
   struct Case {
