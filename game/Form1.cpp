@@ -93,6 +93,13 @@ Form1::Form1()
 
 Form1::~Form1() = default;
 
+// Closing the game window any other way than through the menu (the window
+// manager's close, the end of the session) ends the program as the menu's exit
+// does, place saved, instead of leaving it running with no window to reach it.
+void Form1::QueryUnload() {
+  if (menu_ && menu_->Loaded()) platform::Unload(*menu_);
+}
+
 frmMenu& Form1::Menu() {
   if (!menu_) menu_ = std::make_unique<frmMenu>(*this);
   return *menu_;

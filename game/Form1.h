@@ -65,6 +65,9 @@ class Form1 : public platform::Window {
   frmMenu& Menu();
   bool MenuLoaded() const { return menu_ != nullptr; }
 
+ protected:
+  void QueryUnload() override;
+
  private:
   void StageClear();
   void Hit();

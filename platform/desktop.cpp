@@ -7,6 +7,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
@@ -134,7 +135,27 @@ void KeepAboveAndOffTaskbar(QWidget& window) {
     window.show();
   }
   AddNetWmStates(window, true, window.isVisible());
-  window.raise();
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) window.raise();
+}
+
+void CentreOnScreen(QWidget& window) {
+  QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  auto place = [&] {
+    const QRect area = screen->geometry();
+    const QSize outer = window.frameGeometry().size();
+    window.move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+  };
+  place();
+  Display* d = ToolkitDisplay();
+  if (!window.isVisible() || !window.windowHandle() || !d || !WindowManagerRuns(d)) return;
+  // The frame's size is known only once the window manager has taken the
+  // window; a manager that draws no frame leaves the margins empty for good.
+  for (int i = 0; i < 50 && window.isVisible() && window.windowHandle()->frameMargins().isNull(); ++i) {
+    DoEvents();
+    Pause();
+  }
+  if (window.isVisible()) place();
 }
 
 void SetDragHandler(DragHandler handler) { Handler() = std::move(handler); }

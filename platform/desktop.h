@@ -17,6 +17,11 @@ void SetTopMost(Window& window, bool show);
 // always-on-top window and off the taskbar. Call it once the window is shown.
 void KeepAboveAndOffTaskbar(QWidget& window);
 
+// Puts the whole window, its window manager's frame included, in the centre
+// of the screen. A window not yet shown is placed by its own size; once it is
+// shown, this waits (briefly) for the frame the window manager gives it.
+void CentreOnScreen(QWidget& window);
+
 // Lets the window follow the pointer until the left button is released, and
 // only then returns; the window's Left and Top then hold the new place.
 void DragWindow(Window& window);

@@ -22,7 +22,14 @@ Form::~Form() {
 const std::vector<Form*>& Forms() { return LoadedForms(); }
 
 void Unload(Form& form) {
-  if (!form.loaded_) return;
+  // A form whose unload is under way is not unloaded again by the forms its
+  // QueryUnload unloads in turn.
+  if (!form.loaded_ || form.unloading_) return;
+  form.unloading_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{form.unloading_};
   form.QueryUnload();
   // QueryUnload may itself have unloaded the form (or ended the program).
   if (!form.loaded_) return;
@@ -32,7 +39,11 @@ void Unload(Form& form) {
   form.CloseWindows();
 }
 
-Window::Window(std::string name) : Form(name), Surface(nullptr, name) {}
+Window::Window(std::string name) : Form(name), Surface(nullptr, name) {
+  // Closed by the window manager: unloaded, as the run time unloads a form
+  // whose close box is pressed.
+  onCloseRequest = [this] { Unload(*this); };
+}
 
 Window::~Window() = default;
 

@@ -26,6 +26,7 @@ class Form {
   friend void Unload(Form& form);
   std::string formName_;
   bool loaded_ = true;
+  bool unloading_ = false;
 };
 
 // The loaded forms, in the order they were loaded.

@@ -69,6 +69,9 @@ void SetEndHandler(EndHandler handler);
 void MsgBox(const std::string& text);
 // The process ends at once: no unload handler runs. Never returns.
 [[noreturn]] void End(int code = 0);
+// The exit status after a fatal failure has been shown: the shell that started
+// the program must not read it as a clean end.
+constexpr int kFatalExitCode = 1;
 
 // Facts about the screen, in the form run time's units.
 namespace Screen {

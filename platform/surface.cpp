@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWidget>
@@ -65,45 +66,152 @@ QRegion MaskFor(const QRegion& shape) {
   return QRegion(-2, -2, 1, 1);
 }
 
+using PressHandler = std::function<void(int, int, Single, Single)>;
+
+// A press always stops at the surface or label it lands on, handled or not.
+void Press(QMouseEvent* e, const PressHandler& handler) {
+  e->accept();
+  if (!handler) return;
+  const QPointF pos = e->position();
+  handler(MouseButton(e->button()), ShiftState(e->modifiers()), static_cast<Single>(pos.x() * Screen::TwipsPerPixelX()),
+          static_cast<Single>(pos.y() * Screen::TwipsPerPixelY()));
+}
+
+void DoubleClick(QMouseEvent* e, const std::function<void()>& handler) {
+  e->accept();
+  if (handler) handler();
+}
+
 }  // namespace
 
+// A label's text is drawn by its window's frame; the widget itself takes the
+// mouse over the label's box.
+class LabelWidget : public QWidget {
+ public:
+  LabelWidget(Label& owner, QWidget* parent) : QWidget(parent), owner_(owner) {
+    setAttribute(Qt::WA_NoSystemBackground);
+    setUpdatesEnabled(false);
+  }
+  Label& Owner() const { return owner_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {}
+  void mousePressEvent(QMouseEvent* e) override { Press(e, owner_.onMouseDown); }
+  void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
+  void mouseDoubleClickEvent(QMouseEvent* e) override { DoubleClick(e, owner_.onDblClick); }
+
+ private:
+  Label& owner_;
+};
+
 // The window that shows a surface's image and takes its mouse input.
+//
+// Only a top-level window paints: it composes its own image with its shaped
+// children's images and its labels' text into one frame, and shows that frame
+// as one unclipped copy. Left to the toolkit, every shaped child would be
+// painted through a clip of many spans, which costs more than the game itself
+// and wakes helper threads on every frame. The children keep their masks for
+// the mouse alone.
+namespace {
+// Any change repaints the whole top-level frame: one unclipped copy is
+// cheaper than tracking the small areas that changed.
+void RepaintFrame(QWidget* w) {
+  if (w) w->window()->update();
+}
+}  // namespace
+
+void ComposeFrame(const Surface& top, QImage& frame);
+
 class SurfaceWidget : public QWidget {
  public:
   SurfaceWidget(Surface& owner, QWidget* parent) : QWidget(parent), owner_(owner) {
-    setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
-  }
-
- protected:
-  void paintEvent(QPaintEvent* e) override {
-    QPainter p(this);
-    // Whole pixels only: at any scale the image is enlarged by nearest neighbour.
-    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    // One rectangle at a time: drawn in one go through the many pieces of a
-    // maze's outline, the image is cut into so many spans that the toolkit
-    // hands them to its thread pool, which for 32 x 32 pixels costs several
-    // thread wake-ups a frame and saves nothing. A rectangle is a plain copy.
-    for (const QRect& r : e->region()) p.drawImage(r, owner_.image_, r);
-  }
-  void mousePressEvent(QMouseEvent* e) override {
-    e->accept();
-    if (owner_.onMouseDown) {
-      const QPointF pos = e->position();
-      owner_.onMouseDown(MouseButton(e->button()), ShiftState(e->modifiers()),
-                         static_cast<Single>(pos.x() * Screen::TwipsPerPixelX()),
-                         static_cast<Single>(pos.y() * Screen::TwipsPerPixelY()));
+    if (parent) {
+      setUpdatesEnabled(false);
+    } else {
+      setAttribute(Qt::WA_OpaquePaintEvent);
     }
   }
+  Surface& Owner() const { return owner_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (parentWidget()) return;
+    ComposeFrame(owner_, frame_);
+    QPainter p(this);
+    // Whole pixels only: at any scale the frame is enlarged by nearest neighbour.
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.drawImage(QRect(QPoint(0, 0), frame_.size()), frame_);
+  }
+  void mousePressEvent(QMouseEvent* e) override { Press(e, owner_.onMouseDown); }
   void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
-  void mouseDoubleClickEvent(QMouseEvent* e) override {
-    e->accept();
-    if (owner_.onDblClick) owner_.onDblClick();
+  void mouseDoubleClickEvent(QMouseEvent* e) override { DoubleClick(e, owner_.onDblClick); }
+  void closeEvent(QCloseEvent* e) override {
+    if (parentWidget() || !owner_.onCloseRequest) return QWidget::closeEvent(e);
+    e->ignore();
+    owner_.onCloseRequest();
   }
 
  private:
   Surface& owner_;
+  QImage frame_;
 };
+
+namespace {
+
+// Copies `src` to `dst` at `at`, only inside `area` (in dst's coordinates).
+void Blit(QImage& dst, const QImage& src, QPoint at, const QRegion& area) {
+  const QRegion inside = area & QRegion(dst.rect()) & QRegion(QRect(at, src.size()));
+  for (const QRect& r : inside) {
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      const auto* from = reinterpret_cast<const QRgb*>(src.constScanLine(y - at.y())) + (r.left() - at.x());
+      auto* to = reinterpret_cast<QRgb*>(dst.scanLine(y)) + r.left();
+      std::copy(from, from + r.width(), to);
+    }
+  }
+}
+
+void ComposeChildren(QImage& frame, const QWidget& parent, QPoint origin, const QRegion& clip);
+
+}  // namespace
+
+void ComposeFrame(const Surface& top, QImage& frame) {
+  if (frame.size() != top.Image().size() || frame.format() != top.Image().format()) {
+    frame = QImage(top.Image().size(), top.Image().format());
+  }
+  std::copy(top.Image().constBits(), top.Image().constBits() + top.Image().sizeInBytes(), frame.bits());
+  ComposeChildren(frame, *top.Widget(), QPoint(0, 0), QRegion(frame.rect()));
+}
+
+namespace {
+
+void ComposeChildren(QImage& frame, const QWidget& parent, QPoint origin, const QRegion& clip) {
+  // Children are kept in stacking order, bottom first.
+  for (QObject* obj : parent.children()) {
+    auto* w = qobject_cast<QWidget*>(obj);
+    if (!w || w->isHidden()) continue;
+    const QPoint at = origin + w->pos();
+    QRegion area = clip & QRegion(QRect(at, w->size()));
+    if (auto* sw = dynamic_cast<SurfaceWidget*>(w)) {
+      const Surface& s = sw->Owner();
+      if (s.Shape()) area &= s.Shape()->translated(at);
+      Blit(frame, s.Image(), at, area);
+    } else if (auto* lw = dynamic_cast<LabelWidget*>(w)) {
+      const QImage text = lw->Owner().Render();
+      for (const QRect& r : area) {
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+          for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb c = text.pixel(x - at.x(), y - at.y());
+            if (qAlpha(c) != 0) frame.setPixel(x, y, c | 0xFF000000u);
+          }
+        }
+      }
+    }
+    ComposeChildren(frame, *w, at, area);
+  }
+}
+
+}  // namespace
 
 Surface* SurfaceAccess::FromHwnd(HWND hwnd) {
   auto& w = Surfaces().windows;
@@ -120,7 +228,7 @@ void SurfaceAccess::SetShape(Surface& s, std::optional<QRegion> shape) {
   } else {
     s.widget_->clearMask();
   }
-  s.widget_->update();
+  RepaintFrame(s.widget_);
 }
 
 Surface::Surface(Surface* parent, std::string name) : name_(std::move(name)) {
@@ -152,8 +260,8 @@ Single Surface::Top() const { return static_cast<Single>(widget_->y()) * Screen:
 Single Surface::Width() const { return static_cast<Single>(widget_->width()) * Screen::TwipsPerPixelX(); }
 Single Surface::Height() const { return static_cast<Single>(widget_->height()) * Screen::TwipsPerPixelY(); }
 
-void Surface::SetLeft(Single twips) { widget_->move(pxX(twips), widget_->y()); }
-void Surface::SetTop(Single twips) { widget_->move(widget_->x(), pxY(twips)); }
+void Surface::SetLeft(Single twips) { Move(twips, Top()); }
+void Surface::SetTop(Single twips) { Move(Left(), twips); }
 void Surface::SetWidth(Single twips) {
   const int w = std::max(0, pxX(twips));
   widget_->resize(w, widget_->height());
@@ -164,7 +272,10 @@ void Surface::SetHeight(Single twips) {
   widget_->resize(widget_->width(), h);
   resizeImage(widget_->width(), h);
 }
-void Surface::Move(Single left, Single top) { widget_->move(pxX(left), pxY(top)); }
+void Surface::Move(Single left, Single top) {
+  widget_->move(pxX(left), pxY(top));
+  if (widget_->parentWidget()) changed();
+}
 void Surface::Move(Single left, Single top, Single width, Single height) {
   Move(left, top);
   SetWidth(width);
@@ -178,7 +289,10 @@ void Surface::SetBackColor(Long color) {
 }
 
 bool Surface::Visible() const { return !widget_->isHidden(); }
-void Surface::SetVisible(bool visible) { widget_->setVisible(visible); }
+void Surface::SetVisible(bool visible) {
+  widget_->setVisible(visible);
+  changed();
+}
 
 void Surface::resizeImage(int w, int h) {
   if (image_.width() == w && image_.height() == h && !image_.isNull()) return;
@@ -193,7 +307,7 @@ void Surface::resizeImage(int w, int h) {
   changed();
 }
 
-void Surface::changed() { widget_->update(); }
+void Surface::changed() { RepaintFrame(widget_); }
 
 void Surface::Cls() {
   image_.fill(ToRgb(backColor_));
@@ -204,7 +318,7 @@ void Surface::PSet(Single x, Single y, Long color) {
   const int px = pxX(x), py = pxY(y);
   if (!image_.valid(px, py)) return;
   image_.setPixel(px, py, ToRgb(color));
-  widget_->update(px, py, 1, 1);
+  changed();
 }
 
 void Surface::LineBoxFilled(Single x, Single y, Single dx, Single dy, Long color) {
@@ -218,7 +332,7 @@ void Surface::LineBoxFilled(Single x, Single y, Single dx, Single dy, Long color
     auto* line = reinterpret_cast<QRgb*>(image_.scanLine(py));
     for (int px = box.left(); px <= box.right(); ++px) line[px] = rgb;
   }
-  widget_->update(box);
+  changed();
 }
 
 Long Surface::Point(Single x, Single y) const {
@@ -239,10 +353,13 @@ void Surface::PaintPicture(const Picture& picture, Single x, Single y) {
       for (int xx = r.left(); xx <= r.right(); ++xx) to[xx] = from[xx - px];
     }
   }
-  widget_->update(area.boundingRect());
+  changed();
 }
 
-void Surface::ZOrderTop() { widget_->raise(); }
+void Surface::ZOrderTop() {
+  widget_->raise();
+  changed();
+}
 
 Picture::Picture(int width, int height, const Long* colors) : image_(width, height, QImage::Format_RGB32) {
   for (int y = 0; y < height; ++y)
@@ -257,6 +374,9 @@ Long Picture::PixelAt(int x, int y) const {
 const PixelGlyph* PixelFont::Find(char32_t ch) const {
   for (const PixelGlyph& g : glyphs)
     if (g.ch == ch) return &g;
+  // A character the font lacks shows as the replacement character, when the
+  // font has one, rather than as nothing.
+  if (ch != U'\uFFFD') return Find(U'\uFFFD');
   return nullptr;
 }
 
@@ -270,38 +390,6 @@ int PixelFont::TextWidth(const std::u32string& text) const {
   return w;
 }
 
-// A label paints only its text's pixels: its background is transparent.
-class LabelWidget : public QWidget {
- public:
-  LabelWidget(Label& owner, QWidget* parent) : QWidget(parent), owner_(owner) {
-    setAttribute(Qt::WA_TranslucentBackground);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    p.drawImage(0, 0, owner_.Render());
-  }
-  void mousePressEvent(QMouseEvent* e) override {
-    e->accept();
-    if (owner_.onMouseDown) {
-      const QPointF pos = e->position();
-      owner_.onMouseDown(MouseButton(e->button()), ShiftState(e->modifiers()),
-                         static_cast<Single>(pos.x() * Screen::TwipsPerPixelX()),
-                         static_cast<Single>(pos.y() * Screen::TwipsPerPixelY()));
-    }
-  }
-  void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
-  void mouseDoubleClickEvent(QMouseEvent* e) override {
-    e->accept();
-    if (owner_.onDblClick) owner_.onDblClick();
-  }
-
- private:
-  Label& owner_;
-};
-
 Label::Label(Surface& parent, std::string name) : name_(std::move(name)) {
   widget_ = new LabelWidget(*this, parent.Widget());
   widget_->setObjectName(QString::fromStdString(name_));
@@ -314,22 +402,26 @@ QWidget* Label::Widget() const { return widget_; }
 
 void Label::SetCaption(std::string caption) {
   caption_ = std::move(caption);
-  widget_->update();
+  RepaintFrame(widget_);
 }
 bool Label::Visible() const { return !widget_->isHidden(); }
-void Label::SetVisible(bool visible) { widget_->setVisible(visible); }
+void Label::SetVisible(bool visible) {
+  widget_->setVisible(visible);
+  RepaintFrame(widget_);
+}
 void Label::Move(Single left, Single top, Single width, Single height) {
   auto px = [](Single t, Single per) { return ToPixels(t, per); };
   widget_->setGeometry(px(left, Screen::TwipsPerPixelX()), px(top, Screen::TwipsPerPixelY()),
                        px(width, Screen::TwipsPerPixelX()), px(height, Screen::TwipsPerPixelY()));
+  RepaintFrame(widget_);
 }
 void Label::SetForeColor(Long color) {
   foreColor_ = color;
-  widget_->update();
+  RepaintFrame(widget_);
 }
 void Label::SetFont(const PixelFont* font) {
   font_ = font;
-  widget_->update();
+  RepaintFrame(widget_);
 }
 
 QImage Label::Render() const {

@@ -83,6 +83,9 @@ class Surface {
   // nothing reaches the surface below it.
   std::function<void(int button, int shift, Single x, Single y)> onMouseDown;
   std::function<void()> onDblClick;
+  // A top-level window that the window manager asks to close; without a
+  // handler it closes as the toolkit closes it.
+  std::function<void()> onCloseRequest;
 
   // The whole image, as the window shows it.
   const QImage& Image() const { return image_; }
@@ -141,6 +144,7 @@ struct PixelFont {
   int spacing = 1;
   int top = 0;  // rows left free above the glyphs inside the label's box
   std::vector<PixelGlyph> glyphs;
+  // The glyph of `ch`, else the font's U+FFFD glyph, else null.
   const PixelGlyph* Find(char32_t ch) const;
   int TextWidth(const std::u32string& text) const;
 };

@@ -132,7 +132,7 @@ platform::HRGN RGN_CreateRegion(Long index, Single x, Single y) {
   }
   if (rgn == 0) {
     platform::MsgBox("It failed in reading of region data.");
-    platform::End();
+    platform::End(platform::kFatalExitCode);
   }
   if (x != 0 || y != 0) platform::OffsetRgn(rgn, TwipsToPixelsX(x), TwipsToPixelsY(y));
   return rgn;

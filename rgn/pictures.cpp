@@ -81,7 +81,7 @@ void RGN_ShapeWindow(Long index, Surface& target, Single x, Single y, bool combi
   if (SetWindowRgn(target.hWnd(), rgn, true) == 0) {
     DeleteObject(rgn);
     MsgBox("It failed in plastic surgery of a window.");
-    End();
+    End(kFatalExitCode);
   }
 }
 

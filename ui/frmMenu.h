@@ -10,8 +10,8 @@ class frmMenu : public platform::Window {
   explicit frmMenu(Form1& form1);
   ~frmMenu() override;
 
-  // Start-up's marking of the speed items: normal speed checked, whatever
-  // the Index, without touching the timer.
+  // Start-up's marking of the speed items: the check on item `index` alone,
+  // without touching the timer (start-up sets the interval itself).
   void MarkSpeed(int index);
 
   void h_c_Click(int Index);

@@ -4,12 +4,10 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QFontDatabase>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 
 #include "art/icon.h"
 #include "platform/desktop.h"
@@ -18,6 +16,9 @@
 namespace {
 
 int Px(int twips) { return twips / 15; }
+
+// A form label's text starts in its top-left corner.
+constexpr Qt::Alignment kLabelAlignment = Qt::AlignLeft | Qt::AlignTop;
 
 QImage IconImage() {
   const auto& colors = art::IconColors();
@@ -53,7 +54,8 @@ class VersionDialog : public QDialog {
     e->ignore();
     platform::Unload(form_);
   }
-  void reject() override { platform::Unload(form_); }
+  // The form has no cancel button, so Escape closes nothing.
+  void reject() override {}
 
  private:
   frm_Version& form_;
@@ -80,7 +82,11 @@ void frm_Version::Form_Load() {
   dialog_ = std::make_unique<VersionDialog>(*this);
   QDialog& d = *dialog_;
   d.setWindowTitle(QStringLiteral("バージョン情報"));
-  d.setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  // A fixed dialog border: a title and a close box, nothing to minimise,
+  // maximise or resize. Without the customize hint the toolkit would ask the
+  // window manager for its default buttons.
+  d.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   d.setFixedSize(Px(3945), Px(1125));
   const QIcon icon(QPixmap::fromImage(IconImage()));
   d.setWindowIcon(icon);
@@ -94,6 +100,7 @@ void frm_Version::Form_Load() {
   label3->setObjectName("Label3");
   label3->setFont(MinchoFont());
   label3->setGeometry(Px(840), Px(180), Px(2055), Px(285));
+  label3->setAlignment(kLabelAlignment);
 
   auto* label2 = new QLabel(QStringLiteral("Version 1.0.0"), &d);
   label2->setObjectName("Label2");
@@ -103,6 +110,7 @@ void frm_Version::Form_Load() {
   times.setBold(true);
   label2->setFont(times);
   label2->setGeometry(Px(1515), Px(525), Px(1515), Px(285));
+  label2->setAlignment(kLabelAlignment);
 
   auto* rule = new Rule(&d);
   rule->setObjectName("Line1");
@@ -124,12 +132,10 @@ void frm_Version::ShowModal() {
   Form_Load();
   QDialog& d = *dialog_;
   d.setWindowModality(Qt::ApplicationModal);
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->geometry();
-    d.move(area.center() - QPoint(d.width() / 2, d.height() / 2));
-  }
+  platform::CentreOnScreen(d);
   d.show();
-  platform::KeepAboveAndOffTaskbar(*dialog_);
+  platform::KeepAboveAndOffTaskbar(d);
+  platform::CentreOnScreen(d);
   QEventLoop loop;
   while (Loaded()) {
     loop.processEvents(QEventLoop::WaitForMoreEvents);

@@ -1,6 +1,9 @@
 // The game as it stands after start-up, seen from the X server: its window,
 // where it stands, the first frame on the screen, and the global key state.
 // Every expected value is worked out here from the game's rules.
+#include <cstdlib>
+#include <optional>
+#include <chrono>
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -279,6 +282,44 @@ TEST_F(Startup, EnterWithTheFocusOnAnotherWindowStartsThePlay) {
   });
   c.SaveArtefact("after-enter");
   EXPECT_TRUE(gone) << "the plate is still up:" << FirstFrameMismatches(c, uncovered);
+}
+
+
+TEST_F(Startup, InPlayThePlayerMovesOnePixelATick) {
+  ASSERT_NO_FATAL_FAILURE(StartGame());
+  const WindowInfo w = Settled();
+  ASSERT_TRUE(X().Key("Return"));
+
+  // The player's box is one pixel up and left of its yellow body's corner.
+  auto playerBox = [&](const Capture& c) -> std::optional<std::pair<int, int>> {
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x)
+        if (c.At(x, y) == 0xFFFF00) return std::make_pair(x - 1, y - 1);
+    return std::nullopt;
+  };
+  using Clock = std::chrono::steady_clock;
+  std::optional<std::pair<Clock::time_point, std::pair<int, int>>> previous;
+  std::vector<int> steps;  // pixels moved between two samples closer than a tick
+  Capture inPlay;
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  while (steps.size() < 12 && Clock::now() < deadline) {
+    const Capture c = X().Grab(w.geometry);
+    const auto now = Clock::now();
+    const auto box = playerBox(c);
+    if (!box) continue;
+    if (previous && previous->second != *box) {
+      // Only a change seen within less than a tick of the sample before it
+      // is judged: no second tick can have fallen between the two.
+      if (now - previous->first < std::chrono::milliseconds(60)) {
+        steps.push_back(std::abs(box->first - previous->second.first) + std::abs(box->second - previous->second.second));
+      }
+      inPlay = c;
+    }
+    previous = std::make_pair(now, *box);
+  }
+  ASSERT_GE(steps.size(), 5u) << "too few moves seen closely enough to judge";
+  inPlay.SaveArtefact("in-play");
+  for (int s : steps) EXPECT_EQ(s, 1) << "the player jumped";
 }
 
 }  // namespace

@@ -178,3 +178,15 @@ TEST(Conversions, NumbersAndText) {
   EXPECT_EQ(SingleText(0), "0");
   EXPECT_EQ(SingleText(0.5f), "0.5");
 }
+
+TEST(PixelFonts, ACharacterWithoutAGlyphShowsTheReplacementGlyph) {
+  PixelFont font;
+  font.height = 1;
+  font.glyphs = {{U'A', 1, {1}}};
+  EXPECT_EQ(font.Find(U'Z'), nullptr) << "no replacement glyph: nothing";
+  font.glyphs.push_back({U'\uFFFD', 2, {3}});
+  ASSERT_NE(font.Find(U'Z'), nullptr);
+  EXPECT_EQ(font.Find(U'Z')->ch, U'\uFFFD');
+  EXPECT_EQ(font.Find(U'A')->ch, U'A');
+  EXPECT_EQ(font.TextWidth(U"AZ"), 1 + font.spacing + 2);
+}

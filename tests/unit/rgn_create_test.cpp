@@ -114,7 +114,13 @@ TEST_F(CreateRegion, ABlockThatDescribesNoRegionIsFatal) {
                           RGN_UserDataBase + 8, std::numeric_limits<Long>::max()};
   for (Long index : indices) {
     messages.clear();
-    EXPECT_THROW(RGN_CreateRegion(index, 0, 0), platform::ProgramEnded) << "index " << index;
+    int code = -1;
+    try {
+      RGN_CreateRegion(index, 0, 0);
+    } catch (const platform::ProgramEnded& e) {
+      code = e.code;
+    }
+    EXPECT_EQ(code, platform::kFatalExitCode) << "index " << index << ": the program ends, reporting a failure";
     EXPECT_EQ(messages, std::vector<std::string>{kFatal}) << "index " << index;
   }
 }

@@ -759,6 +759,15 @@ bool XSession::Xdotool(const std::vector<std::string>& args) const {
 }
 
 bool XSession::MouseMove(int rootX, int rootY) const {
+  // xdotool's --sync waits for the pointer to move, which it never does when
+  // it already stands at the target.
+  ::Window root = 0, child = 0;
+  int rx = 0, ry = 0, wx = 0, wy = 0;
+  unsigned int mask = 0;
+  if (XQueryPointer(Dpy(), DefaultRootWindow(Dpy()), &root, &child, &rx, &ry, &wx, &wy, &mask) && rx == rootX &&
+      ry == rootY) {
+    return true;
+  }
   return Xdotool({"mousemove", "--sync", std::to_string(rootX), std::to_string(rootY)});
 }
 

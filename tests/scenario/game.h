@@ -1,0 +1,264 @@
+#pragma once
+// The real game window, built headless, driven tick by tick: scripted keys,
+// a clock that only counts, a fixed random source, and helpers that set up the
+// situations the rules of play are about.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QRegion>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "art/pictures.h"
+#include "game/Form1.h"
+#include "platform/gdi.h"
+#include "platform/keys.h"
+#include "platform/runtime.h"
+#include "support/seams.h"
+
+namespace scenario {
+
+using platform::Long;
+using platform::Single;
+using platform::VK_DOWN;
+using platform::VK_ESCAPE;
+using platform::VK_LEFT;
+using platform::VK_RETURN;
+using platform::VK_RIGHT;
+using platform::VK_SPACE;
+using platform::VK_UP;
+
+constexpr Long kWhite = 0x00FFFFFF;
+constexpr Long kDarkGrey = 0x00404040;
+constexpr Long kSilver = 0x00C0C0C0;
+constexpr Long kYellow = 0x0000FFFF;
+constexpr Long kMagenta = 0x00FF00FF;
+
+// Directions as the state record keeps them.
+constexpr int kDown = 0, kRight = 1, kUp = 2, kLeft = 3;
+constexpr int kStepPxX[4] = {0, 1, 0, -1};
+constexpr int kStepPxY[4] = {1, 0, -1, 0};
+constexpr int kArrowOf[4] = {VK_DOWN, VK_RIGHT, VK_UP, VK_LEFT};
+
+inline Single Tw(int px) { return static_cast<Single>(px * 15); }
+
+// A clock that only counts, and lets a test look at the window while the game
+// is blocked in a wait.
+class WatchClock : public platform::ManualClock {
+ public:
+  void Sleep(Long ms) override {
+    waits.push_back(ms);
+    if (onSleep) onSleep(ms);
+    ManualClock::Sleep(ms);
+  }
+  std::vector<Long> waits;
+  std::function<void(Long)> onSleep;
+};
+
+// A source whose every draw is the same number.
+class ConstantRandom : public platform::RandomSource {
+ public:
+  explicit ConstantRandom(Single v) : value(v) {}
+  Single Next() override {
+    ++draws;
+    return value;
+  }
+  Single value;
+  int draws = 0;
+};
+
+// The fixed source, with the draws of the latest tick kept for a model to use.
+class RecordingRandom : public platform::RandomSource {
+ public:
+  Single Next() override {
+    const Single v = inner.Next();
+    drawn.push_back(v);
+    return v;
+  }
+  platform::FixedRandom inner;
+  std::vector<Single> drawn;
+};
+
+// The opaque pixels of a built-in picture placed at (px, py), from the art.
+inline QRegion Opaque(int index, int px, int py) {
+  const auto& pic = art::PictureData(index);
+  QRegion r;
+  for (int y = 0; y < pic.height; ++y)
+    for (int x = 0; x < pic.width; ++x)
+      if (pic.At(x, y) != art::kBlack) r += QRect(px + x, py + y, 1, 1);
+  return r;
+}
+
+inline bool SameArea(const QRegion& a, const QRegion& b) { return (a ^ b).isEmpty(); }
+
+inline int PixelCount(const QRegion& r) {
+  int n = 0;
+  for (const QRect& rect : r) n += rect.width() * rect.height();
+  return n;
+}
+
+inline Long Pixel(const platform::Surface& s, int x, int y) { return s.Point(Tw(x), Tw(y)); }
+// A pixel of a copied image, as a colour 0x00BBGGRR.
+inline Long ColorAt(const QImage& img, int x, int y) {
+  const QRgb c = img.pixel(x, y);
+  return qRed(c) | (qGreen(c) << 8) | (qBlue(c) << 16);
+}
+
+// Everything a frame leaves behind: the state record and what each surface
+// holds and shows.
+struct Scene {
+  std::vector<Single> numbers;
+  std::optional<bool> ateDot;
+  std::string phase, caption;
+  bool plate = false;
+  QImage form, stage, player, canvas;
+  QRegion canvasShape;
+  std::vector<int> boxes;
+
+  static Scene Of(const Form1& f) {
+    Scene s;
+    s.numbers = {f.PlayerX, f.PlayerY, f.PlayerDir, f.EnemyCount, f.DotsEaten, f.Lives, f.Stage};
+    for (int i = 0; i < 3; ++i) s.numbers.insert(s.numbers.end(), {f.EnemyX[i], f.EnemyY[i], f.EnemyDir[i]});
+    s.ateDot = f.AteDot;
+    s.phase = f.Phase;
+    s.caption = f.Label1.Caption();
+    s.plate = f.PicLabel.Visible();
+    s.form = f.Image();
+    s.stage = f.Picture1.Image();
+    s.player = f.Picture2.Image();
+    s.canvas = f.Picture3.Image();
+    s.canvasShape = f.Picture3.Shape().value_or(QRegion());
+    for (const platform::Surface* b : {&f.Picture1, &f.Picture2, &f.Picture3})
+      s.boxes.insert(s.boxes.end(), {int(b->Left()), int(b->Top()), int(b->Width()), int(b->Height())});
+    return s;
+  }
+  bool operator==(const Scene&) const = default;
+};
+
+// Builds the game window with every seam replaced; Load() runs its start-up.
+class GameTest : public ::testing::Test {
+ protected:
+  GameTest() {
+    platform::SetClock(clock);
+    failedDeletesBefore = platform::FailedDeleteCount();
+    form = std::make_unique<Form1>();
+  }
+
+  void Load() { form->Form_Load(); }
+
+  // One tick with exactly these keys held and the others up. A key that goes
+  // down now also counts as pressed until its next query; one that stays
+  // down is only held.
+  void Tick(std::initializer_list<int> held = {}) { Tick(std::set<int>(held)); }
+  void Tick(const std::set<int>& held) {
+    for (int vk : {VK_UP, VK_RIGHT, VK_DOWN, VK_LEFT, VK_RETURN, VK_SPACE, VK_ESCAPE}) {
+      if (held.contains(vk) && !down.contains(vk)) {
+        seams.keys->Hold(vk);
+      } else if (!held.contains(vk) && down.contains(vk)) {
+        seams.keys->Release(vk);
+      }
+    }
+    down = held;
+    form->Timer1_Timer();
+  }
+  // Enter pressed and let go before a waiting tick: play begins.
+  void Start() {
+    ASSERT_EQ(form->Phase, "wait");
+    seams.keys->Tap(VK_RETURN);
+    Tick();
+    ASSERT_EQ(form->Phase, "");
+  }
+
+  void PlacePlayer(int px, int py, int dir) {
+    form->PlayerX = Tw(px);
+    form->PlayerY = Tw(py);
+    form->PlayerDir = static_cast<Single>(dir);
+  }
+  void PlaceEnemy(int i, int px, int py, int dir) {
+    form->EnemyX[i] = Tw(px);
+    form->EnemyY[i] = Tw(py);
+    form->EnemyDir[i] = static_cast<Single>(dir);
+  }
+  // Off the stage every probe is wall, so an enemy there only turns on the
+  // spot, and it is drawn outside the canvas where it can touch nothing.
+  void ParkEnemies() {
+    for (int i = 0; i < 3; ++i) PlaceEnemy(i, 40 + 8 * i, 40, kDown);
+  }
+
+  // Replaces the stage image by solid wall, then opens the given pixels.
+  void WallEverywhere() {
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) form->Picture1.PSet(Tw(x), Tw(y), kSilver);
+  }
+  void Open(int x, int y) { form->Picture1.PSet(Tw(x), Tw(y), kWhite); }
+  void OpenBox(int x0, int y0, int x1, int y1) {
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) Open(x, y);
+  }
+  bool StageOpen(int x, int y) const { return Pixel(form->Picture1, x, y) == kWhite; }
+  bool BoxOpen(int x0, int y0, int x1, int y1) const {
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x)
+        if (!StageOpen(x, y)) return false;
+    return true;
+  }
+
+  // The grid points whose dot is still white in the window's image.
+  std::vector<std::pair<int, int>> WhiteDots() const {
+    std::vector<std::pair<int, int>> dots;
+    for (int j = 0; j < 6; ++j)
+      for (int i = 0; i < 6; ++i)
+        if (Pixel(*form, 5 * i + 3, 5 * j + 3) == kWhite) dots.emplace_back(5 * i + 3, 5 * j + 3);
+    return dots;
+  }
+  int WhitePixels(const platform::Surface& s) const {
+    const QImage& img = s.Image();
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) n += (img.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
+    return n;
+  }
+  // Leaves exactly one dot, at (x, y), and counts the others as eaten.
+  void LeaveOneDot(int x, int y) {
+    for (int j = 0; j < 6; ++j)
+      for (int i = 0; i < 6; ++i)
+        form->PSet(Tw(5 * i + 3), Tw(5 * j + 3), (5 * i + 3 == x && 5 * j + 3 == y) ? kWhite : kDarkGrey);
+    form->DotsEaten = 35;
+  }
+
+  // Stage image and shape match maze picture `index`: its pixels inside its
+  // outline, white outside.
+  void ExpectStageShows(int index) const {
+    const auto& pic = art::PictureData(index);
+    ASSERT_EQ(form->Picture1.Image().size(), QSize(32, 32));
+    int wrong = 0;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) {
+        const int p = pic.At(x, y);
+        const Long want = p == art::kBlack ? kWhite : art::PaletteColor(p);
+        wrong += Pixel(form->Picture1, x, y) != want;
+      }
+    EXPECT_EQ(wrong, 0) << "stage image is not maze picture " << index;
+    ASSERT_TRUE(form->Picture1.Shape().has_value());
+    EXPECT_TRUE(SameArea(*form->Picture1.Shape(), Opaque(index, 0, 0))) << "stage shape is not maze " << index;
+  }
+
+  TestSeams seams;
+  std::shared_ptr<WatchClock> clock = std::make_shared<WatchClock>();
+  std::size_t failedDeletesBefore = 0;
+  std::unique_ptr<Form1> form;
+  std::set<int> down;  // the keys Tick holds now
+};
+
+// The same, with start-up already run.
+class Game : public GameTest {
+ protected:
+  void SetUp() override { Load(); }
+};
+
+}  // namespace scenario
