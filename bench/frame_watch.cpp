@@ -11,7 +11,8 @@
 // "ticks N" and ends it. A tick is counted from what it moves: the floor's
 // marker advances one cell per tick, the game's player one pixel per playing
 // tick, so a poll that misses a frame still counts every step (a player put
-// back at its start counts one).
+// back at its start counts one; "resets N" says how often that happened: a
+// lost life or a cleared stage).
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -179,7 +180,7 @@ int main(int argc, char** argv) {
               at ? at->area.x : -1, at ? at->area.y : -1);
   std::fflush(stdout);
 
-  long ticks = 0;
+  long ticks = 0, resets = 0;
   std::optional<int> lastCell;
   std::optional<std::pair<int, int>> lastPlace;
   while (!stop) {
@@ -194,6 +195,7 @@ int main(int argc, char** argv) {
         const int step = std::abs(p->first - lastPlace->first) + std::abs(p->second - lastPlace->second);
         // More than a few pixels at once: put back at the start.
         ticks += step > 4 ? 1 : step;
+        if (step > 4) ++resets;
       }
       lastPlace = p;
     } else {
@@ -204,6 +206,7 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("ticks %ld\n", ticks);
+  if (game) std::printf("resets %ld\n", resets);
   std::fflush(stdout);
   XCloseDisplay(d);
   return 0;

@@ -19,6 +19,9 @@
 #     SECONDS / 80 ms;
 #     The same figure from the threads' schedstat (nanoseconds) is printed
 #     under it: /proc/PID/stat counts in clock ticks of 10 ms;
+#     A game tick that loses a life also draws 9 frames of the loss animation
+#     and waits 2 s; the player's returns to the start are printed, so those
+#     frames can be told from the ticks;
 #   - peak resident memory (VmHWM from /proc/PID/status);
 # and the ratios game / floor. The game is kept playing: Escape once (lives
 # 49) and Enter every half second, which starts every stage and every new
@@ -151,6 +154,7 @@ kill -TERM "$game_pid" 2>/dev/null || true
 floor_seen=$(awk '/^ticks/ { print $2 }' "$work/floor/watch")
 game_seen=$(awk '/^ticks/ { print $2 }' "$work/game/watch")
 floor_own=$(awk '/^ticks/ { print $2 }' "$work/floor/out")
+game_resets=$(awk '/^resets/ { print $2 }' "$work/game/watch")
 
 awk -v hz="$hz" -v secs="$(( (t1 - t0) / 1000000 ))" \
     -v fs="$floor_start_cpu" -v gs="$game_start_cpu" \
@@ -158,7 +162,7 @@ awk -v hz="$hz" -v secs="$(( (t1 - t0) / 1000000 ))" \
     -v f0="$floor_cpu0" -v f1="$floor_cpu1" -v g0="$game_cpu0" -v g1="$game_cpu1" \
     -v fn="$((floor_ns1 - floor_ns0))" -v gn="$((game_ns1 - game_ns0))" \
     -v fp="$floor_peak" -v gp="$game_peak" \
-    -v ft="$floor_seen" -v gt="$game_seen" -v fo="${floor_own:-?}" '
+    -v ft="$floor_seen" -v gt="$game_seen" -v fo="${floor_own:-?}" -v gr="${game_resets:-0}" '
 function per1000(cpu, ticks) { return ticks > 0 ? cpu / hz / ticks * 1000 : -1 }
 BEGIN {
   fc = per1000(f1 - f0, ft); gc = per1000(g1 - g0, gt)
@@ -168,6 +172,7 @@ BEGIN {
   printf "%-36s %12.2f %12.2f %10.2f\n", "CPU until the first frame (s)", gs / hz, fs / hz, (fs > 0 ? gs / fs : 0)
   printf "%-36s %12d %12d\n", "ticks counted on screen", gt, ft
   printf "%-36s %12s %12s\n", "ticks the program counted itself", "-", fo
+  printf "%-36s %12d %12s\n", "player put back at the start", gr, "-"
   printf "%-36s %12.2f %12.2f\n", "CPU while running (s)", (g1 - g0) / hz, (f1 - f0) / hz
   printf "%-36s %12.3f %12.3f %10.2f\n", "CPU s per 1000 ticks", gc, fc, (fc > 0 ? gc / fc : 0)
   gn1 = gt > 0 ? gn / 1e9 / gt * 1000 : -1; fn1 = ft > 0 ? fn / 1e9 / ft * 1000 : -1
