@@ -16,6 +16,9 @@ struct SurfaceAccess {
   static HBRUSH& Brush(Surface& s) { return s.brush_; }
   static QImage& Image(Surface& s) { return s.image_; }
   static void Changed(Surface& s) { s.changed(); }
+  static const std::vector<Surface::Child>& Children(const Surface& s) { return s.children_; }
+  static QRect Geometry(const Surface& s) { return s.geometry(); }
+  static QRect Geometry(const Label& l) { return l.geom_; }
 };
 
 // A brush that every device context holds until another is selected; it is

@@ -59,100 +59,79 @@ Registry& Surfaces() {
   return r;
 }
 
-// An empty window shape would make the toolkit show the whole widget; a shape
-// that lies wholly off the widget shows none of it, as an empty shape should.
-QRegion MaskFor(const QRegion& shape) {
-  if (!shape.isEmpty()) return shape;
-  return QRegion(-2, -2, 1, 1);
-}
-
 using PressHandler = std::function<void(int, int, Single, Single)>;
 
-// A press always stops at the surface or label it lands on, handled or not.
-void Press(QMouseEvent* e, const PressHandler& handler) {
-  e->accept();
-  if (!handler) return;
-  const QPointF pos = e->position();
-  handler(MouseButton(e->button()), ShiftState(e->modifiers()), static_cast<Single>(pos.x() * Screen::TwipsPerPixelX()),
-          static_cast<Single>(pos.y() * Screen::TwipsPerPixelY()));
-}
-
-void DoubleClick(QMouseEvent* e, const std::function<void()>& handler) {
-  e->accept();
-  if (handler) handler();
-}
-
 }  // namespace
 
-// A label's text is drawn by its window's frame; the widget itself takes the
-// mouse over the label's box.
-class LabelWidget : public QWidget {
- public:
-  LabelWidget(Label& owner, QWidget* parent) : QWidget(parent), owner_(owner) {
-    setAttribute(Qt::WA_NoSystemBackground);
-    setUpdatesEnabled(false);
-  }
-  Label& Owner() const { return owner_; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {}
-  void mousePressEvent(QMouseEvent* e) override { Press(e, owner_.onMouseDown); }
-  void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
-  void mouseDoubleClickEvent(QMouseEvent* e) override { DoubleClick(e, owner_.onDblClick); }
-
- private:
-  Label& owner_;
-};
-
-// The window that shows a surface's image and takes its mouse input.
-//
-// Only a top-level window paints: it composes its own image with its shaped
-// children's images and its labels' text into one frame, and shows that frame
-// as one unclipped copy. Left to the toolkit, every shaped child would be
-// painted through a clip of many spans, which costs more than the game itself
-// and wakes helper threads on every frame. The children keep their masks for
-// the mouse alone.
-namespace {
-// Any change repaints the whole top-level frame: one unclipped copy is
-// cheaper than tracking the small areas that changed.
-void RepaintFrame(QWidget* w) {
-  if (w) w->window()->update();
-}
-}  // namespace
-
-void ComposeFrame(const Surface& top, QImage& frame);
-
+// The toolkit window of a top-level surface. It shows the surface's frame,
+// composed from the surface's image and its children, as one unclipped copy,
+// and finds for each press which child it lands on: a child takes a press
+// only inside its shape, and a press stops at the first child it lands on,
+// handled or not. Children are plain objects, not toolkit widgets, so a frame
+// that moves a figure or reshapes the canvas costs the toolkit nothing but
+// one repaint.
 class SurfaceWidget : public QWidget {
  public:
-  SurfaceWidget(Surface& owner, QWidget* parent) : QWidget(parent), owner_(owner) {
+  explicit SurfaceWidget(Surface& owner) : QWidget(nullptr), owner_(owner) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
-    if (parent) {
-      setUpdatesEnabled(false);
-    } else {
-      setAttribute(Qt::WA_OpaquePaintEvent);
-    }
   }
-  Surface& Owner() const { return owner_; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    if (parentWidget()) return;
-    ComposeFrame(owner_, frame_);
+    frame_ = owner_.Frame();
     QPainter p(this);
     // Whole pixels only: at any scale the frame is enlarged by nearest neighbour.
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p.drawImage(QRect(QPoint(0, 0), frame_.size()), frame_);
   }
-  void mousePressEvent(QMouseEvent* e) override { Press(e, owner_.onMouseDown); }
+  void mousePressEvent(QMouseEvent* e) override {
+    e->accept();
+    const Target t = Find(e->position());
+    const PressHandler& handler = t.label ? t.label->onMouseDown : t.surface->onMouseDown;
+    if (!handler) return;
+    handler(MouseButton(e->button()), ShiftState(e->modifiers()), static_cast<Single>(t.at.x() * Screen::TwipsPerPixelX()),
+            static_cast<Single>(t.at.y() * Screen::TwipsPerPixelY()));
+  }
   void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
-  void mouseDoubleClickEvent(QMouseEvent* e) override { DoubleClick(e, owner_.onDblClick); }
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    e->accept();
+    const Target t = Find(e->position());
+    const std::function<void()>& handler = t.label ? t.label->onDblClick : t.surface->onDblClick;
+    if (handler) handler();
+  }
   void closeEvent(QCloseEvent* e) override {
-    if (parentWidget() || !owner_.onCloseRequest) return QWidget::closeEvent(e);
+    if (!owner_.onCloseRequest) return QWidget::closeEvent(e);
     e->ignore();
     owner_.onCloseRequest();
   }
 
  private:
+  struct Target {
+    Surface* surface;
+    Label* label;
+    QPointF at;  // in the target's own pixels
+  };
+
+  // The topmost child under `at` (in `s`'s pixels), searching inside it too.
+  static Target FindIn(Surface& s, QPointF at) {
+    for (auto it = s.children_.rbegin(); it != s.children_.rend(); ++it) {
+      if (Label* l = it->label) {
+        if (!l->hidden_ && QRectF(l->geom_).contains(at)) return {nullptr, l, at - QPointF(l->geom_.topLeft())};
+        continue;
+      }
+      Surface& c = *it->surface;
+      if (c.hidden_ || !QRectF(c.geom_).contains(at)) continue;
+      const QPointF inside = at - QPointF(c.geom_.topLeft());
+      if (c.shape_ && !c.shape_->contains(QPoint(static_cast<int>(std::floor(inside.x())),
+                                                 static_cast<int>(std::floor(inside.y())))))
+        continue;
+      return FindIn(c, inside);
+    }
+    return {&s, nullptr, at};
+  }
+  Target Find(QPointF at) const { return FindIn(owner_, at); }
+
   Surface& owner_;
   QImage frame_;
 };
@@ -171,47 +150,46 @@ void Blit(QImage& dst, const QImage& src, QPoint at, const QRegion& area) {
   }
 }
 
-void ComposeChildren(QImage& frame, const QWidget& parent, QPoint origin, const QRegion& clip);
-
 }  // namespace
 
-void ComposeFrame(const Surface& top, QImage& frame) {
-  if (frame.size() != top.Image().size() || frame.format() != top.Image().format()) {
-    frame = QImage(top.Image().size(), top.Image().format());
-  }
-  std::copy(top.Image().constBits(), top.Image().constBits() + top.Image().sizeInBytes(), frame.bits());
-  ComposeChildren(frame, *top.Widget(), QPoint(0, 0), QRegion(frame.rect()));
+// Children are composed bottom first, each inside its parent's box and its
+// own shape.
+static void ComposeChildren(QImage& frame, const Surface& parent, QPoint origin, const QRegion& clip);
+
+QImage Surface::Frame() const {
+  QImage frame = image_.copy();
+  ComposeChildren(frame, *this, QPoint(0, 0), QRegion(frame.rect()));
+  return frame;
 }
 
-namespace {
-
-void ComposeChildren(QImage& frame, const QWidget& parent, QPoint origin, const QRegion& clip) {
-  // Children are kept in stacking order, bottom first.
-  for (QObject* obj : parent.children()) {
-    auto* w = qobject_cast<QWidget*>(obj);
-    if (!w || w->isHidden()) continue;
-    const QPoint at = origin + w->pos();
-    QRegion area = clip & QRegion(QRect(at, w->size()));
-    if (auto* sw = dynamic_cast<SurfaceWidget*>(w)) {
-      const Surface& s = sw->Owner();
-      if (s.Shape()) area &= s.Shape()->translated(at);
-      Blit(frame, s.Image(), at, area);
-    } else if (auto* lw = dynamic_cast<LabelWidget*>(w)) {
-      const QImage text = lw->Owner().Render();
+static void ComposeChildren(QImage& frame, const Surface& parent, QPoint origin, const QRegion& clip) {
+  for (const auto& child : SurfaceAccess::Children(parent)) {
+    if (const Label* l = child.label) {
+      if (!l->Visible()) continue;
+      const QRect box = SurfaceAccess::Geometry(*l).translated(origin);
+      const QRegion area = clip & QRegion(box);
+      if (area.isEmpty()) continue;
+      const QImage text = l->Render();
       for (const QRect& r : area) {
         for (int y = r.top(); y <= r.bottom(); ++y) {
           for (int x = r.left(); x <= r.right(); ++x) {
-            const QRgb c = text.pixel(x - at.x(), y - at.y());
+            const QRgb c = text.pixel(x - box.x(), y - box.y());
             if (qAlpha(c) != 0) frame.setPixel(x, y, c | 0xFF000000u);
           }
         }
       }
+      continue;
     }
-    ComposeChildren(frame, *w, at, area);
+    const Surface& s = *child.surface;
+    if (!s.Visible()) continue;
+    const QRect box = SurfaceAccess::Geometry(s).translated(origin);
+    QRegion area = clip & QRegion(box);
+    if (s.Shape()) area &= s.Shape()->translated(box.topLeft());
+    if (area.isEmpty()) continue;
+    Blit(frame, s.Image(), box.topLeft(), area);
+    ComposeChildren(frame, s, box.topLeft(), area);
   }
 }
-
-}  // namespace
 
 Surface* SurfaceAccess::FromHwnd(HWND hwnd) {
   auto& w = Surfaces().windows;
@@ -223,58 +201,88 @@ Surface* SurfaceAccess::FromHdc(HDC hdc) { return FromHwnd(hdc - 1); }
 
 void SurfaceAccess::SetShape(Surface& s, std::optional<QRegion> shape) {
   s.shape_ = std::move(shape);
-  if (s.shape_) {
-    s.widget_->setMask(MaskFor(*s.shape_));
-  } else {
-    s.widget_->clearMask();
+  if (s.widget_) {
+    // A top-level window's shape is the window system's to enforce. An empty
+    // mask would show the whole window: one pixel off it shows none.
+    if (s.shape_) {
+      s.widget_->setMask(s.shape_->isEmpty() ? QRegion(-2, -2, 1, 1) : *s.shape_);
+    } else {
+      s.widget_->clearMask();
+    }
   }
-  RepaintFrame(s.widget_);
+  s.changed();
 }
 
-Surface::Surface(Surface* parent, std::string name) : name_(std::move(name)) {
-  widget_ = new SurfaceWidget(*this, parent ? parent->widget_ : nullptr);
-  widget_->setObjectName(QString::fromStdString(name_));
+Surface::Surface(Surface* parent, std::string name) : name_(std::move(name)), parent_(parent) {
   Registry& r = Surfaces();
   hwnd_ = r.next;
   hdc_ = hwnd_ + 1;
   r.next += 2;
   r.windows.emplace(hwnd_, this);
-  resizeImage(widget_->width(), widget_->height());
-  if (parent) widget_->show();  // a child is visible unless hidden
+  if (parent_) {
+    parent_->children_.push_back({this, nullptr});
+  } else {
+    widget_ = new SurfaceWidget(*this);
+    widget_->setObjectName(QString::fromStdString(name_));
+    geom_ = widget_->geometry();
+  }
+  resizeImage(geom_.width(), geom_.height());
 }
 
 Surface::~Surface() {
   Surfaces().windows.erase(hwnd_);
-  // A child widget is deleted with its parent; deleting it here first keeps
-  // the toolkit from touching a surface that is gone.
+  if (parent_) {
+    auto& siblings = parent_->children_;
+    siblings.erase(std::remove_if(siblings.begin(), siblings.end(), [this](const Child& c) { return c.surface == this; }),
+                   siblings.end());
+    parent_->changed();
+  }
+  // Children that outlive their window are no longer drawn anywhere.
+  for (Child& c : children_) {
+    if (c.surface) c.surface->parent_ = nullptr;
+    if (c.label) c.label->parent_ = nullptr;
+  }
   delete widget_;
 }
 
 QWidget* Surface::Widget() const { return widget_; }
 
+QRect Surface::geometry() const { return widget_ ? widget_->geometry() : geom_; }
+
+void Surface::setGeometry(const QRect& r) {
+  if (widget_) {
+    if (r.topLeft() != widget_->pos()) widget_->move(r.topLeft());
+    if (r.size() != widget_->size()) widget_->resize(r.size());
+  }
+  geom_ = r;
+  resizeImage(r.width(), r.height());
+  if (parent_) parent_->changed();
+}
+
 int Surface::pxX(Single twips) const { return ToPixels(twips, Screen::TwipsPerPixelX()); }
 int Surface::pxY(Single twips) const { return ToPixels(twips, Screen::TwipsPerPixelY()); }
 
-Single Surface::Left() const { return static_cast<Single>(widget_->x()) * Screen::TwipsPerPixelX(); }
-Single Surface::Top() const { return static_cast<Single>(widget_->y()) * Screen::TwipsPerPixelY(); }
-Single Surface::Width() const { return static_cast<Single>(widget_->width()) * Screen::TwipsPerPixelX(); }
-Single Surface::Height() const { return static_cast<Single>(widget_->height()) * Screen::TwipsPerPixelY(); }
+Single Surface::Left() const { return static_cast<Single>(geometry().x()) * Screen::TwipsPerPixelX(); }
+Single Surface::Top() const { return static_cast<Single>(geometry().y()) * Screen::TwipsPerPixelY(); }
+Single Surface::Width() const { return static_cast<Single>(geometry().width()) * Screen::TwipsPerPixelX(); }
+Single Surface::Height() const { return static_cast<Single>(geometry().height()) * Screen::TwipsPerPixelY(); }
 
 void Surface::SetLeft(Single twips) { Move(twips, Top()); }
 void Surface::SetTop(Single twips) { Move(Left(), twips); }
 void Surface::SetWidth(Single twips) {
-  const int w = std::max(0, pxX(twips));
-  widget_->resize(w, widget_->height());
-  resizeImage(w, widget_->height());
+  QRect r = geometry();
+  r.setWidth(std::max(0, pxX(twips)));
+  setGeometry(r);
 }
 void Surface::SetHeight(Single twips) {
-  const int h = std::max(0, pxY(twips));
-  widget_->resize(widget_->width(), h);
-  resizeImage(widget_->width(), h);
+  QRect r = geometry();
+  r.setHeight(std::max(0, pxY(twips)));
+  setGeometry(r);
 }
 void Surface::Move(Single left, Single top) {
-  widget_->move(pxX(left), pxY(top));
-  if (widget_->parentWidget()) changed();
+  QRect r = geometry();
+  r.moveTopLeft(QPoint(pxX(left), pxY(top)));
+  setGeometry(r);
 }
 void Surface::Move(Single left, Single top, Single width, Single height) {
   Move(left, top);
@@ -288,26 +296,35 @@ void Surface::SetBackColor(Long color) {
   Cls();
 }
 
-bool Surface::Visible() const { return !widget_->isHidden(); }
+bool Surface::Visible() const { return widget_ ? !widget_->isHidden() : !hidden_; }
 void Surface::SetVisible(bool visible) {
-  widget_->setVisible(visible);
-  changed();
+  if (widget_) {
+    widget_->setVisible(visible);
+  } else {
+    hidden_ = !visible;
+  }
+  if (parent_) parent_->changed();
 }
 
 void Surface::resizeImage(int w, int h) {
-  if (image_.width() == w && image_.height() == h && !image_.isNull()) return;
+  if (image_.width() == std::max(w, 1) && image_.height() == std::max(h, 1) && !image_.isNull()) return;
   QImage next(std::max(w, 1), std::max(h, 1), QImage::Format_RGB32);
   next.fill(ToRgb(backColor_));
   if (!image_.isNull()) {
-    QPainter p(&next);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(0, 0, image_);
+    const int cw = std::min(image_.width(), next.width()), ch = std::min(image_.height(), next.height());
+    for (int y = 0; y < ch; ++y)
+      std::copy_n(reinterpret_cast<const QRgb*>(image_.constScanLine(y)), cw, reinterpret_cast<QRgb*>(next.scanLine(y)));
   }
   image_ = std::move(next);
   changed();
 }
 
-void Surface::changed() { RepaintFrame(widget_); }
+// Any change repaints the whole frame of the window the surface lies in.
+void Surface::changed() {
+  const Surface* s = this;
+  while (s->parent_) s = s->parent_;
+  if (s->widget_) s->widget_->update();
+}
 
 void Surface::Cls() {
   image_.fill(ToRgb(backColor_));
@@ -345,20 +362,19 @@ void Surface::PaintPicture(const Picture& picture, Single x, Single y) {
   const int px = pxX(x), py = pxY(y);
   QRegion area = QRegion(px, py, picture.WidthPx(), picture.HeightPx()) & QRegion(image_.rect());
   if (clip_) area &= *clip_;
-  const QImage& src = picture.Image();
-  for (const QRect& r : area) {
-    for (int yy = r.top(); yy <= r.bottom(); ++yy) {
-      const auto* from = reinterpret_cast<const QRgb*>(src.constScanLine(yy - py));
-      auto* to = reinterpret_cast<QRgb*>(image_.scanLine(yy));
-      for (int xx = r.left(); xx <= r.right(); ++xx) to[xx] = from[xx - px];
-    }
-  }
+  Blit(image_, picture.Image(), QPoint(px, py), area);
   changed();
 }
 
 void Surface::ZOrderTop() {
-  widget_->raise();
-  changed();
+  if (!parent_) {
+    if (widget_) widget_->raise();
+    return;
+  }
+  auto& siblings = parent_->children_;
+  auto it = std::find_if(siblings.begin(), siblings.end(), [this](const Child& c) { return c.surface == this; });
+  if (it != siblings.end()) std::rotate(it, it + 1, siblings.end());
+  parent_->changed();
 }
 
 Picture::Picture(int width, int height, const Long* colors) : image_(width, height, QImage::Format_RGB32) {
@@ -390,48 +406,58 @@ int PixelFont::TextWidth(const std::u32string& text) const {
   return w;
 }
 
-Label::Label(Surface& parent, std::string name) : name_(std::move(name)) {
-  widget_ = new LabelWidget(*this, parent.Widget());
-  widget_->setObjectName(QString::fromStdString(name_));
-  widget_->show();
+Label::Label(Surface& parent, std::string name) : name_(std::move(name)), parent_(&parent) {
+  parent.children_.push_back({nullptr, this});
 }
 
-Label::~Label() { delete widget_; }
+Label::~Label() {
+  if (!parent_) return;
+  auto& siblings = parent_->children_;
+  siblings.erase(std::remove_if(siblings.begin(), siblings.end(), [this](const Surface::Child& c) { return c.label == this; }),
+                 siblings.end());
+  parent_->changed();
+}
 
-QWidget* Label::Widget() const { return widget_; }
+Single Label::Left() const { return static_cast<Single>(geom_.x()) * Screen::TwipsPerPixelX(); }
+Single Label::Top() const { return static_cast<Single>(geom_.y()) * Screen::TwipsPerPixelY(); }
+Single Label::Width() const { return static_cast<Single>(geom_.width()) * Screen::TwipsPerPixelX(); }
+Single Label::Height() const { return static_cast<Single>(geom_.height()) * Screen::TwipsPerPixelY(); }
+
+void Label::changed() {
+  if (parent_) parent_->changed();
+}
 
 void Label::SetCaption(std::string caption) {
   caption_ = std::move(caption);
-  RepaintFrame(widget_);
+  changed();
 }
-bool Label::Visible() const { return !widget_->isHidden(); }
+bool Label::Visible() const { return !hidden_; }
 void Label::SetVisible(bool visible) {
-  widget_->setVisible(visible);
-  RepaintFrame(widget_);
+  hidden_ = !visible;
+  changed();
 }
 void Label::Move(Single left, Single top, Single width, Single height) {
-  auto px = [](Single t, Single per) { return ToPixels(t, per); };
-  widget_->setGeometry(px(left, Screen::TwipsPerPixelX()), px(top, Screen::TwipsPerPixelY()),
-                       px(width, Screen::TwipsPerPixelX()), px(height, Screen::TwipsPerPixelY()));
-  RepaintFrame(widget_);
+  geom_ = QRect(ToPixels(left, Screen::TwipsPerPixelX()), ToPixels(top, Screen::TwipsPerPixelY()),
+                ToPixels(width, Screen::TwipsPerPixelX()), ToPixels(height, Screen::TwipsPerPixelY()));
+  changed();
 }
 void Label::SetForeColor(Long color) {
   foreColor_ = color;
-  RepaintFrame(widget_);
+  changed();
 }
 void Label::SetFont(const PixelFont* font) {
   font_ = font;
-  RepaintFrame(widget_);
+  changed();
 }
 
 QImage Label::Render() const {
-  QImage out(std::max(widget_->width(), 1), std::max(widget_->height(), 1), QImage::Format_ARGB32);
+  QImage out(std::max(geom_.width(), 1), std::max(geom_.height(), 1), QImage::Format_ARGB32);
   out.fill(Qt::transparent);
   if (!font_) return out;
   const std::u32string text = QString::fromStdString(caption_).toStdU32String();
   const int width = font_->TextWidth(text);
   // Centred across, as an alignment of 2 centres; odd leftovers go right.
-  int x = (widget_->width() - width) / 2;
+  int x = (geom_.width() - width) / 2;
   const QRgb rgb = ToRgb(foreColor_);
   for (std::size_t i = 0; i < text.size(); ++i) {
     const PixelGlyph* g = font_->Find(text[i]);

@@ -18,6 +18,7 @@ class QWidget;
 
 namespace platform {
 
+class Label;
 class Picture;
 class SurfaceWidget;
 
@@ -92,18 +93,34 @@ class Surface {
   // The window shape in pixels, if any.
   bool HasShape() const { return shape_.has_value(); }
   const std::optional<QRegion>& Shape() const { return shape_; }
+  // The toolkit window of a top-level surface; null for a child.
   QWidget* Widget() const;
+  // What the window shows: its image with its children composed over it.
+  QImage Frame() const;
 
  private:
   friend class SurfaceWidget;
+  friend class Label;
   friend struct SurfaceAccess;
   void resizeImage(int w, int h);
   void changed();
   int pxX(Single twips) const;
   int pxY(Single twips) const;
+  QRect geometry() const;
+  void setGeometry(const QRect& r);
 
   std::string name_;
+  // A window has a toolkit widget; a child is drawn and hit-tested by its
+  // window, and is only this object.
   SurfaceWidget* widget_ = nullptr;
+  Surface* parent_ = nullptr;
+  QRect geom_;
+  bool hidden_ = false;
+  struct Child {
+    Surface* surface;
+    Label* label;
+  };
+  std::vector<Child> children_;  // stacking order, bottom first
   QImage image_;
   Long backColor_ = SystemWindowColor;
   Long foreColor_ = 0;
@@ -164,20 +181,29 @@ class Label {
   void SetForeColor(Long color);
   void SetFont(const PixelFont* font);
   const PixelFont* Font() const { return font_; }
+  // The label's box in twips, in its parent surface.
+  Single Left() const;
+  Single Top() const;
+  Single Width() const;
+  Single Height() const;
   // The text's pixels in the label's own box: what the label paints.
   QImage Render() const;
-  QWidget* Widget() const;
 
   std::function<void(int button, int shift, Single x, Single y)> onMouseDown;
   std::function<void()> onDblClick;
 
  private:
-  friend class LabelWidget;
+  friend class Surface;
+  friend class SurfaceWidget;
+  friend struct SurfaceAccess;
+  void changed();
   std::string name_;
   std::string caption_;
   Long foreColor_ = White;
   const PixelFont* font_ = nullptr;
-  class LabelWidget* widget_ = nullptr;
+  Surface* parent_;
+  QRect geom_;
+  bool hidden_ = false;
 };
 
 }  // namespace platform

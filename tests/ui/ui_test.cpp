@@ -198,10 +198,12 @@ struct HitMap : Ui {
   Kind At(int x, int y) const {
     auto inShape = [&](const platform::Surface& s) {
       if (!s.Visible() || !s.HasShape()) return false;
-      const QPoint origin = s.Widget()->pos();
+      const QPoint origin(static_cast<int>(s.Left() / 15), static_cast<int>(s.Top() / 15));
       return s.Shape()->contains(QPoint(x, y) - origin);
     };
-    if (form->PicLabel.Visible() && form->PicLabel.Widget()->geometry().contains(x, y)) return kLabel;
+    const QRect plate(static_cast<int>(form->PicLabel.Left() / 15), static_cast<int>(form->PicLabel.Top() / 15),
+                      static_cast<int>(form->PicLabel.Width() / 15), static_cast<int>(form->PicLabel.Height() / 15));
+    if (form->PicLabel.Visible() && plate.contains(x, y)) return kLabel;
     if (inShape(form->Picture3)) return kEnemy;
     if (inShape(form->Picture2)) return kPlayer;
     if (inShape(form->Picture1)) return kWall;
