@@ -78,6 +78,7 @@ class X11Keys : public KeySource {
   // A key that went up or down without an event reaching us (a keyboard
   // unplugged while a key was down, say) is put right within this time.
   static constexpr std::chrono::milliseconds kMapAge{100};
+  static constexpr std::chrono::milliseconds kSocketAge{1};
 
   // The server's key map; the events it already holds are only counted as
   // presses afterwards.
@@ -92,6 +93,12 @@ class X11Keys : public KeySource {
   }
 
   void Drain() {
+    // Reading the socket costs a system call, and a tick makes sixteen
+    // queries within a few microseconds: what arrives meanwhile is read at
+    // most a millisecond later, far below a key's own bounce.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - socketRead_ < kSocketAge && XEventsQueued(display_, QueuedAlready) == 0) return;
+    socketRead_ = now;
     while (XPending(display_) > 0) {
       XEvent ev;
       XNextEvent(display_, &ev);
@@ -120,6 +127,7 @@ class X11Keys : public KeySource {
   bool pressed_[256] = {};
   unsigned long mapSerial_ = 0;
   std::chrono::steady_clock::time_point mapRead_;
+  std::chrono::steady_clock::time_point socketRead_;
 };
 
 }  // namespace
