@@ -14,6 +14,7 @@
 
 #include "e2e.h"
 #include "game_frame.h"
+#include "game_test.h"
 
 namespace {
 
@@ -208,15 +209,13 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
   return all;
 }
 
-class BadSettings : public XSessionTest, public ::testing::WithParamInterface<BadFile> {
+class BadSettings : public GameTest, public ::testing::WithParamInterface<BadFile> {
  protected:
   void TearDown() override {
     if (game_ && game_->Running()) {
       ADD_FAILURE() << "the game is still running";
-      game_->Kill();
     }
-    if (game_ && HasFailure()) std::cerr << game_->Output();
-    XSessionTest::TearDown();
+    GameTest::TearDown();
   }
 
   // The capture of the window once the plate has gone, or a failure.
@@ -238,19 +237,10 @@ class BadSettings : public XSessionTest, public ::testing::WithParamInterface<Ba
     ASSERT_TRUE(spot) << "no bare corridor to press on";
     ASSERT_TRUE(X().MouseMove(at.x + spot->first, at.y + spot->second));
     ASSERT_TRUE(X().Click(3));
-    // The popup is an override-redirect window of the game's own, which Qt
-    // names after the program.
-    ASSERT_TRUE(WaitUntil([&] {
-      for (WindowId w : X().FindWindows({.title = copy_.Executable().filename().string(), .pid = game_->Pid()}))
-        if (X().Describe(w).overrideRedirect) return true;
-      return false;
-    })) << "no popup menu opened";
+    ASSERT_TRUE(WaitForPopupMenu()) << "no popup menu opened";
     ASSERT_TRUE(X().Key("Up"));
     ASSERT_TRUE(X().Key("Return"));
   }
-
-  ProgramCopy copy_{ProgramPath("E2E_PATH_QUIBBET", E2E_PATH_QUIBBET)};
-  std::unique_ptr<Process> game_;
 };
 
 TEST_P(BadSettings, StartsPlaysAndLeavesThroughTheMenu) {
@@ -283,21 +273,8 @@ TEST_P(BadSettings, StartsPlaysAndLeavesThroughTheMenu) {
   }
   const auto folderBefore = Snapshot(copy_.Folder());
 
-  game_ = X().Launch(copy_.Executable(), logs.Path(), env, {}, wrapper);
-  const auto id = X().WaitForWindow({.title = "Form1", .pid = game_->Pid()}, kStartTimeout);
-  ASSERT_TRUE(id) << "no window \"Form1\" appeared";
-  WindowInfo w;
-  ASSERT_TRUE(WaitUntil([&] {
-    w = X().Describe(*id);
-    return w.geometry.width == kSize && w.geometry.height == kSize;
-  })) << w;
-  // Settled: two equal reads in a row.
-  WaitUntil([&] {
-    const WindowInfo next = X().Describe(*id);
-    const bool same = next.geometry == w.geometry;
-    w = next;
-    return same;
-  }, kWaitTimeout, 50ms);
+  ASSERT_NO_FATAL_FAILURE(StartGame({.env = env, .logDir = logs.Path(), .wrapper = wrapper}));
+  const WindowInfo w = Settled(XSession::Still::Client);
 
   const auto place = PlaceFrom(before);
   if (place) {

@@ -5,25 +5,19 @@
 
 #include "e2e.h"
 #include "game_frame.h"
+#include "game_test.h"
 
 namespace {
 
 using namespace e2e;
 using namespace e2e::game;
 
-class Display : public XSessionTest {
+class Display : public GameTest {
  protected:
   // Starts the game's own copy and waits for its window at its full size
   // (`scale` device pixels per window pixel) to show the first frame.
   void StartGame(const std::map<std::string, std::string>& env = {}, int scale = 1) {
-    game_ = X().Launch(copy_.Executable(), copy_.Folder(), env);
-    const auto id = X().WaitForWindow({.title = "Form1", .pid = game_->Pid()}, kStartTimeout);
-    ASSERT_TRUE(id) << "no window \"Form1\" appeared\n" << game_->Output();
-    window_ = *id;
-    ASSERT_TRUE(WaitUntil([&] {
-      at_ = X().Describe(window_).geometry;
-      return at_.width == kSize * scale && at_.height == kSize * scale;
-    })) << X().Describe(window_);
+    ASSERT_NO_FATAL_FAILURE(GameTest::StartGame({.env = env, .scale = scale}));
     Capture c;
     const Rect whole{0, 0, kSize, kSize};
     const bool drawn = WaitUntil([&] {
@@ -46,17 +40,6 @@ class Display : public XSessionTest {
     ASSERT_TRUE(gone) << "the plate is still up:" << FirstFrameMismatches(c, kUnderPlate, {}, scale);
   }
 
-  void TearDown() override {
-    if (game_) {
-      if (HasFailure()) std::cerr << game_->Output();
-      game_->Kill();
-    }
-    XSessionTest::TearDown();
-  }
-
-  ProgramCopy copy_{ProgramPath("E2E_PATH_QUIBBET", E2E_PATH_QUIBBET)};
-  std::unique_ptr<Process> game_;
-  WindowId window_ = 0;
   Rect at_;
 };
 
@@ -81,11 +64,7 @@ TEST_P(ServerGone, TheGameEndsAndDoesNotSpin) {
     ASSERT_TRUE(spot) << "no bare corridor to press on";
     ASSERT_TRUE(X().MouseMove(at_.x + spot->first, at_.y + spot->second));
     ASSERT_TRUE(X().Click(3));
-    ASSERT_TRUE(WaitUntil([&] {
-      for (WindowId w : X().FindWindows({.title = copy_.Executable().filename().string(), .pid = game_->Pid()}))
-        if (X().Describe(w).overrideRedirect) return true;
-      return false;
-    })) << "no popup menu opened";
+    ASSERT_TRUE(WaitForPopupMenu()) << "no popup menu opened";
   }
 
   const pid_t pid = game_->Pid();

@@ -10,20 +10,12 @@
 #include <sstream>
 
 #include "e2e.h"
+#include "game_test.h"
 
 namespace {
 
 using namespace e2e;
-
-constexpr int kTwipsPerPixel = 15;
-constexpr int kSize = 32;                     // the window, in pixels
-constexpr Rect kPlate{2, 8, 26, 10};          // the message plate, in the window
-
-constexpr std::uint32_t kGrey = 0x404040;     // the form's background and the plate's
-constexpr std::uint32_t kWhite = 0xFFFFFF;    // dots, the plate's text
-constexpr std::uint32_t kSilver = 0xC0C0C0;   // maze walls
-constexpr std::uint32_t kYellow = 0xFFFF00;   // the player
-constexpr std::uint32_t kMagenta = 0xFF00FF;  // an enemy
+using namespace e2e::game;
 
 // Stage 1's maze, picture 1: the lattice's frame and pillars, and its walls
 // between neighbouring cells.
@@ -41,8 +33,6 @@ bool IsWall(int x, int y) {
   return false;
 }
 
-bool Inside(const Rect& r, int x, int y) { return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height; }
-
 // The window's pixel at (x, y) once start-up has drawn the first frame,
 // leaving the plate out: the stacking from the top is the enemy canvas, the
 // player's box, the maze, and the form's own grey image with its 36 dots.
@@ -58,12 +48,6 @@ std::uint32_t FirstFramePixel(int x, int y) {
   return dot ? kWhite : kGrey;
 }
 
-std::string Hex(std::uint32_t v) {
-  std::ostringstream s;
-  s << "0x" << std::hex << v;
-  return s.str();
-}
-
 // The first pixels of `area` (window coordinates), less `skip`, where the
 // screen differs from the first frame; empty when none does.
 std::string FirstFrameMismatches(const Capture& window, const Rect& area, const Rect& skip = {}) {
@@ -76,43 +60,8 @@ std::string FirstFrameMismatches(const Capture& window, const Rect& area, const 
   return out.str();
 }
 
-// Twips as the game stores a position, to pixels as the screen shows it:
-// the quotient cut toward zero.
-int TwipsToPixels(int twips) { return twips / kTwipsPerPixel; }
-
-// The centred place: half of what is left of the screen's width and of the
-// work area's height, in twips.
-int CentredLeft(int screenWidthPx) { return TwipsToPixels((screenWidthPx * 15 - kSize * 15) / 2); }
-int CentredTop(int workHeightPx) { return TwipsToPixels((workHeightPx * 15 - kSize * 15) / 2); }
-
-class Startup : public XSessionTest {
+class Startup : public GameTest {
  protected:
-  // Starts the game's own copy and waits for its window to be mapped with
-  // its final size; the test stops here when that never happens.
-  void StartGame() {
-    game_ = X().Launch(copy_.Executable(), copy_.Folder());
-    const auto id = X().WaitForWindow({.title = "Form1", .pid = game_->Pid()}, kStartTimeout);
-    ASSERT_TRUE(id) << "no window \"Form1\" appeared\n" << game_->Output();
-    window_ = *id;
-    ASSERT_TRUE(WaitUntil([&] {
-      const WindowInfo w = X().Describe(window_);
-      return w.geometry.width == kSize && w.geometry.height == kSize;
-    })) << X().Describe(window_);
-  }
-
-  // The window once the window manager has stopped moving it: two equal
-  // reads in a row.
-  WindowInfo Settled() {
-    WindowInfo last = X().Describe(window_);
-    WaitUntil([&] {
-      const WindowInfo next = X().Describe(window_);
-      const bool same = next.geometry == last.geometry && next.frameGeometry == last.frameGeometry;
-      last = next;
-      return same;
-    }, kWaitTimeout, 50ms);
-    return last;
-  }
-
   // Waits for the window's 32 x 32 pixels to show the first frame: the
   // form's image, the maze and the figures all drawn, the plate aside.
   ::testing::AssertionResult ShowsFirstFrame(const Rect& at, Capture& c) {
@@ -129,15 +78,9 @@ class Startup : public XSessionTest {
   void TearDown() override {
     if (game_) {
       EXPECT_TRUE(game_->Running()) << "the game ended early: " << game_->Output();
-      if (HasFailure()) std::cerr << game_->Output();
-      game_->Kill();
     }
-    XSessionTest::TearDown();
+    GameTest::TearDown();
   }
-
-  ProgramCopy copy_{ProgramPath("E2E_PATH_QUIBBET", E2E_PATH_QUIBBET)};
-  std::unique_ptr<Process> game_;
-  WindowId window_ = 0;
 };
 
 TEST_F(Startup, OpensOneBorderlessAlwaysOnTopWindowWithoutATaskbarEntry) {
@@ -259,13 +202,9 @@ TEST_F(Startup, ShowsTheFirstFrameOfStageOneUnderTheStartPlate) {
 TEST_F(Startup, EnterWithTheFocusOnAnotherWindowStartsThePlay) {
   ASSERT_NO_FATAL_FAILURE(StartGame());
   const WindowInfo w = Settled();
-  // The left column of the plate's area is left out: the player walks down
-  // it once play runs. The enemies need many ticks to get near, so the rest
-  // of the area is the first frame once the plate is gone.
-  const Rect uncovered{5, kPlate.y, kPlate.x + kPlate.width - 5, kPlate.height};
   Capture first;
   ASSERT_TRUE(ShowsFirstFrame(w.geometry, first));
-  ASSERT_FALSE(FirstFrameMismatches(first, uncovered).empty()) << "no plate to take away";
+  ASSERT_FALSE(FirstFrameMismatches(first, kUnderPlate).empty()) << "no plate to take away";
 
   FocusWindow elsewhere(X(), {X().ScreenWidth() - 320, X().ScreenHeight() - 220, 300, 200});
   ASSERT_TRUE(elsewhere.TakeFocus());
@@ -278,10 +217,10 @@ TEST_F(Startup, EnterWithTheFocusOnAnotherWindowStartsThePlay) {
   Capture c;
   const bool gone = WaitUntil([&] {
     c = X().Grab(w.geometry);
-    return FirstFrameMismatches(c, uncovered).empty();
+    return FirstFrameMismatches(c, kUnderPlate).empty();
   });
   c.SaveArtefact("after-enter");
-  EXPECT_TRUE(gone) << "the plate is still up:" << FirstFrameMismatches(c, uncovered);
+  EXPECT_TRUE(gone) << "the plate is still up:" << FirstFrameMismatches(c, kUnderPlate);
 }
 
 

@@ -12,6 +12,7 @@
 
 #include "art/icon.h"
 #include "e2e.h"
+#include "game_test.h"
 
 // Xlib's macros clash with the names above: it comes last.
 #include <X11/Xlib.h>
@@ -19,10 +20,8 @@
 namespace {
 
 using namespace e2e;
+using namespace e2e::game;
 
-constexpr int kTwipsPerPixel = 15;
-constexpr int kSize = 32;  // the window, in pixels
-constexpr Rect kPlate{2, 8, 26, 10};
 constexpr int kDialogWidth = 3945 / kTwipsPerPixel, kDialogHeight = 1125 / kTwipsPerPixel;
 
 struct Spot {
@@ -45,30 +44,11 @@ std::string Printable(const std::string& bytes) {
   return out;
 }
 
-class WindowHandling : public XSessionTest {
+class WindowHandling : public GameTest {
  protected:
   void StartGame() {
-    game_ = X().Launch(copy_.Executable(), copy_.Folder());
-    const auto id = X().WaitForWindow({.title = "Form1", .pid = game_->Pid()}, kStartTimeout);
-    ASSERT_TRUE(id) << "no window \"Form1\" appeared\n" << game_->Output();
-    window_ = *id;
-    ASSERT_TRUE(WaitUntil([&] {
-      const WindowInfo w = X().Describe(window_);
-      return w.geometry.width == kSize && w.geometry.height == kSize;
-    })) << X().Describe(window_);
+    ASSERT_NO_FATAL_FAILURE(GameTest::StartGame());
     place_ = Settled().geometry;
-  }
-
-  // The window once it has stopped moving: two equal reads in a row.
-  WindowInfo Settled() {
-    WindowInfo last = X().Describe(window_);
-    WaitUntil([&] {
-      const WindowInfo next = X().Describe(window_);
-      const bool same = next.geometry == last.geometry && next.frameGeometry == last.frameGeometry;
-      last = next;
-      return same;
-    }, kWaitTimeout, 50ms);
-    return last;
   }
 
   // Puts the pointer on a spot of the window, as it stands now. (A move to
@@ -107,25 +87,6 @@ class WindowHandling : public XSessionTest {
     return X().WaitForWindow({.title = "バージョン情報", .pid = game_->Pid()}, timeout);
   }
 
-  // Whether the game has ended by itself, with success, before the deadline.
-  ::testing::AssertionResult EndsCleanly() {
-    const auto status = game_->WaitForExit();
-    if (!status) return ::testing::AssertionFailure() << "the game is still running";
-    if (!status->Ok()) return ::testing::AssertionFailure() << "the game ended with " << Describe(*status);
-    return ::testing::AssertionSuccess();
-  }
-
-  void TearDown() override {
-    if (game_) {
-      if (HasFailure()) std::cerr << game_->Output();
-      if (game_->Running()) game_->Kill();
-    }
-    XSessionTest::TearDown();
-  }
-
-  ProgramCopy copy_{ProgramPath("E2E_PATH_QUIBBET", E2E_PATH_QUIBBET)};
-  std::unique_ptr<Process> game_;
-  WindowId window_ = 0;
   Rect place_;
 };
 
@@ -368,16 +329,7 @@ TEST_F(WindowHandling, TheVersionDialogComesUpCentredAboveTheGameWhichWaitsForIt
   ASSERT_TRUE(dialog) << "no dialog \"バージョン情報\" appeared";
   ASSERT_TRUE(WaitForPopups(0));
   ASSERT_TRUE(WaitUntil([&] { return X().Describe(*dialog).frameExtents.has_value(); }));
-  const WindowInfo d = [&] {
-    WindowInfo last = X().Describe(*dialog);
-    WaitUntil([&] {
-      const WindowInfo next = X().Describe(*dialog);
-      const bool same = next.frameGeometry == last.frameGeometry;
-      last = next;
-      return same;
-    }, kWaitTimeout, 50ms);
-    return last;
-  }();
+  const WindowInfo d = X().WaitUntilStill(*dialog, XSession::Still::Frame);
 
   EXPECT_EQ(d.geometry.width, kDialogWidth) << d;
   EXPECT_EQ(d.geometry.height, kDialogHeight) << d;
@@ -494,13 +446,7 @@ TEST_F(WindowHandling, TheVersionDialogClosesByItsButtonAndByItsCloseBox) {
     ASSERT_TRUE(dialog);
     ASSERT_TRUE(WaitUntil([&] { return X().Describe(*dialog).frameExtents.has_value(); }));
     // Wait for it to stop moving, so the button is where it will be clicked.
-    WindowInfo d = X().Describe(*dialog);
-    WaitUntil([&] {
-      const WindowInfo next = X().Describe(*dialog);
-      const bool same = next.geometry == d.geometry;
-      d = next;
-      return same;
-    }, kWaitTimeout, 50ms);
+    const WindowInfo d = X().WaitUntilStill(*dialog, XSession::Still::Client);
     ASSERT_TRUE(c.close(d));
     EXPECT_TRUE(WaitUntil([&] { return X().FindWindows({.title = "バージョン情報", .pid = game_->Pid()}).empty(); }));
     EXPECT_TRUE(game_->Running());

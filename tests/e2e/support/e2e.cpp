@@ -865,6 +865,21 @@ bool FocusWindow::WaitForKey(const std::string& keysym, bool press, Millis timeo
 
 // ---------------------------------------------------------------- fixture
 
+WindowInfo XSession::WaitUntilStill(WindowId window, Still what, Millis timeout) const {
+  auto same = [what](const WindowInfo& a, const WindowInfo& b) {
+    const bool client = a.geometry == b.geometry, frame = a.frameGeometry == b.frameGeometry;
+    return what == Still::Client ? client : what == Still::Frame ? frame : client && frame;
+  };
+  WindowInfo last = Describe(window);
+  WaitUntil([&] {
+    const WindowInfo next = Describe(window);
+    const bool still = same(next, last);
+    last = next;
+    return still;
+  }, timeout, 50ms);
+  return last;
+}
+
 void XSessionTest::SetUp() { session_ = std::make_unique<XSession>(SessionOptions()); }
 
 void XSessionTest::TearDown() {

@@ -226,6 +226,11 @@ class XSession {
   // The first match, waiting for one to appear.
   std::optional<WindowId> WaitForWindow(const WindowQuery& query, Millis timeout = kWaitTimeout) const;
   WindowInfo Describe(WindowId window) const;
+  // Which of a window's rectangles must stop changing for it to stand still.
+  enum class Still { Client, Frame, Both };
+  // The window once the window manager has stopped moving it: two equal
+  // reads in a row of what `what` names. At the deadline, the last read.
+  WindowInfo WaitUntilStill(WindowId window, Still what = Still::Both, Millis timeout = kWaitTimeout) const;
   // _NET_CLIENT_LIST_STACKING, bottom first.
   std::vector<WindowId> ClientStacking() const;
   WindowId ActiveWindow() const;   // _NET_ACTIVE_WINDOW

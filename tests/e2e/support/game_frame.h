@@ -1,7 +1,7 @@
 #pragma once
 // The game's window as the rules say it looks right after start-up, worked
-// out from the built-in pictures themselves, and the arithmetic of its place:
-// what the end-to-end tests compare the screen against.
+// out from the built-in pictures themselves: what the end-to-end tests
+// compare the screen against.
 #include <cstdint>
 #include <optional>
 #include <sstream>
@@ -9,21 +9,9 @@
 
 #include "art/pictures.h"
 #include "e2e.h"
+#include "game.h"
 
 namespace e2e::game {
-
-inline constexpr int kTwipsPerPixel = 15;
-inline constexpr int kSize = 32;                     // the window, in pixels
-inline constexpr Rect kPlate{2, 8, 26, 10};          // the message plate, in the window
-
-inline constexpr std::uint32_t kGrey = 0x404040;     // the form's background and the plate's
-inline constexpr std::uint32_t kWhite = 0xFFFFFF;    // dots, the plate's text
-inline constexpr std::uint32_t kYellow = 0xFFFF00;   // the player
-inline constexpr std::uint32_t kMagenta = 0xFF00FF;  // an enemy
-
-inline bool Inside(const Rect& r, int x, int y) {
-  return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height;
-}
 
 // A picture's colour (0x00BBGGRR) as the screen reports it (0x00RRGGBB).
 inline std::uint32_t ScreenColor(platform::Long bgr) {
@@ -54,12 +42,6 @@ inline std::uint32_t FirstFramePixel(int x, int y) {
   return dot ? kWhite : kGrey;
 }
 
-inline std::string Hex(std::uint32_t v) {
-  std::ostringstream s;
-  s << "0x" << std::hex << v;
-  return s.str();
-}
-
 // The first pixels of `area` (window pixels), less `skip`, where a capture of
 // the window at `scale` device pixels per window pixel differs from the first
 // frame; empty when none does.
@@ -76,11 +58,6 @@ inline std::string FirstFrameMismatches(const Capture& window, const Rect& area,
     }
   return out.str();
 }
-
-// The plate's area less its left column, where the player walks once play
-// runs: the enemies need many ticks to get there, so once the plate is gone
-// this part shows the first frame.
-inline constexpr Rect kUnderPlate{5, kPlate.y, kPlate.x + kPlate.width - 5, kPlate.height};
 
 // A pixel of the window on which a mouse press reaches the form itself: a
 // corridor of stage 1 (no wall, no dot spot, not under the plate) that the
@@ -103,14 +80,5 @@ inline std::optional<std::pair<int, int>> OpenCorridorPixel(const Capture& windo
     }
   return std::nullopt;
 }
-
-// Twips as the game stores a place, to pixels as the screen shows it: the
-// quotient cut toward zero.
-inline int TwipsToPixels(double twips) { return static_cast<int>(twips / kTwipsPerPixel); }
-
-// The centred place: half of what is left of the screen's width and of the
-// work area's height, in twips, then in pixels.
-inline int CentredLeft(int screenWidthPx) { return TwipsToPixels((screenWidthPx * 15 - kSize * 15) / 2.0); }
-inline int CentredTop(int workHeightPx) { return TwipsToPixels((workHeightPx * 15 - kSize * 15) / 2.0); }
 
 }  // namespace e2e::game
