@@ -7,8 +7,9 @@ set(quibbet_fuzz_flags -std=c++20 -g -O1 -fno-omit-frame-pointer -Wall -Wextra
     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
 
 # clang without its run-time libraries (libclang-rt-*-dev) compiles but cannot
-# link a fuzzer; find that out now rather than halfway through the build.
-if(QUIBBET_CLANGXX AND NOT DEFINED QUIBBET_CLANG_FUZZER_WORKS)
+# link a fuzzer; find that out now rather than halfway through the build. Only
+# success is remembered, so installing the libraries later is noticed.
+if(QUIBBET_CLANGXX AND NOT QUIBBET_CLANG_FUZZER_WORKS)
   set(probe_dir ${CMAKE_CURRENT_BINARY_DIR}/fuzz-probe)
   file(MAKE_DIRECTORY ${probe_dir})
   file(WRITE ${probe_dir}/probe.cpp
@@ -19,8 +20,6 @@ if(QUIBBET_CLANGXX AND NOT DEFINED QUIBBET_CLANG_FUZZER_WORKS)
     RESULT_VARIABLE probe_result OUTPUT_QUIET ERROR_QUIET)
   if(probe_result EQUAL 0)
     set(QUIBBET_CLANG_FUZZER_WORKS TRUE CACHE INTERNAL "clang++ can link libFuzzer programs")
-  else()
-    set(QUIBBET_CLANG_FUZZER_WORKS FALSE CACHE INTERNAL "clang++ can link libFuzzer programs")
   endif()
 endif()
 
