@@ -151,7 +151,9 @@ void CentreOnScreen(QWidget& window) {
   if (!window.isVisible() || !window.windowHandle() || !d || !WindowManagerRuns(d)) return;
   // The frame's size is known only once the window manager has taken the
   // window; a manager that draws no frame leaves the margins empty for good.
-  for (int i = 0; i < 50 && window.isVisible() && window.windowHandle()->frameMargins().isNull(); ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (window.isVisible() && window.windowHandle()->frameMargins().isNull() &&
+         std::chrono::steady_clock::now() < deadline) {
     DoEvents();
     Pause();
   }
@@ -177,8 +179,10 @@ void DragWindow(Window& window) {
       Pause();
     }
   } else {
-    // No window manager to ask: follow the pointer ourselves.
-    const QPoint start = QCursor::pos();
+    // No window manager to ask: follow the pointer ourselves, from where the
+    // button went down (the pointer may have moved on before the press was
+    // handled).
+    const QPoint start = LastPressOnScreen();
     const QPoint origin = w->pos();
     w->grabMouse();
     while (LeftButtonDown()) {

@@ -27,6 +27,11 @@ constexpr HBRUSH kStockBrush = 0x7FFF0001;
 // The colour of a brush, or White for the stock brush and unknown handles.
 Long BrushColor(HBRUSH brush);
 
+// Where on the screen the latest mouse press on one of the program's windows
+// was made, in the toolkit's pixels; a drag started by that press follows the
+// pointer from there, however late the press is handled.
+QPoint& LastPressOnScreen();
+
 // The X display the toolkit talks to, or null where it does not use X11.
 struct _XDisplay* ToolkitDisplay();
 

@@ -87,6 +87,7 @@ class SurfaceWidget : public QWidget {
   }
   void mousePressEvent(QMouseEvent* e) override {
     e->accept();
+    LastPressOnScreen() = e->globalPosition().toPoint();
     const Target t = Find(e->position());
     const PressHandler& handler = t.label ? t.label->onMouseDown : t.surface->onMouseDown;
     if (!handler) return;
@@ -189,6 +190,11 @@ static void ComposeChildren(QImage& frame, const Surface& parent, QPoint origin,
     Blit(frame, s.Image(), box.topLeft(), area);
     ComposeChildren(frame, s, box.topLeft(), area);
   }
+}
+
+QPoint& LastPressOnScreen() {
+  static QPoint at;
+  return at;
 }
 
 Surface* SurfaceAccess::FromHwnd(HWND hwnd) {

@@ -329,6 +329,13 @@ TEST_F(WindowHandling, TheVersionDialogComesUpCentredAboveTheGameWhichWaitsForIt
   ASSERT_TRUE(dialog) << "no dialog \"バージョン情報\" appeared";
   ASSERT_TRUE(WaitForPopups(0));
   ASSERT_TRUE(WaitUntil([&] { return X().Describe(*dialog).frameExtents.has_value(); }));
+  // The dialog can only be centred frame and all once the window manager has
+  // framed it, so it moves once more after it first stands still.
+  WaitUntil([&] {
+    const Rect f = X().Describe(*dialog).frameGeometry;
+    return std::abs(f.x - (X().ScreenWidth() - f.width) / 2) <= 1 &&
+           std::abs(f.y - (X().ScreenHeight() - f.height) / 2) <= 1;
+  });
   const WindowInfo d = X().WaitUntilStill(*dialog, XSession::Still::Frame);
 
   EXPECT_EQ(d.geometry.width, kDialogWidth) << d;
