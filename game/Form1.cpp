@@ -112,12 +112,7 @@ void Form1::Form_Load() {
     StepX[d] = PixelsToTwipsX(kStepX[d]);
     StepY[d] = PixelsToTwipsY(kStepY[d]);
   }
-  PlayerX = PxX(1);
-  PlayerY = PxY(1);
-  for (int i = 0; i < 3; ++i) {
-    EnemyX[i] = PxX(26);
-    EnemyY[i] = PxY(26);
-  }
+  ResetPositions();
   EnemyCount = 2;
   Stage = 1;
   Lives = 9;
@@ -138,7 +133,7 @@ void Form1::Form_Load() {
   Timer1.SetInterval(80);
   Menu().MarkSpeed(0);
 
-  RGN_ShowPicture(static_cast<Long>(std::fmod(Stage - 1, 10.0f)) + 1, Picture1, true);
+  RGN_ShowPicture(StageMaze(), Picture1, true);
   RGN_ShowPicture(11, Picture2, true);
   RGN_InitCanvas(Picture3, 1, PxX(32), PxY(32));
   Single hiddenX = PxX(32), hiddenY = 0;
@@ -156,9 +151,7 @@ void Form1::Form_Load() {
   KeyEnter();
   KeyEscape();
 
-  Label1.SetCaption("Start!");
-  Label1.SetVisible(true);
-  PicLabel.SetVisible(true);
+  ShowPlate("Start!");
   Phase = "wait";
   Timer1.SetEnabled(true);
 }
@@ -254,6 +247,9 @@ void Form1::DrawDots() {
     for (int j = 0; j <= 5; ++j) PSet(PxX(5 * i + 3), PxY(5 * j + 3), kWhite);
 }
 
+// Ten mazes, repeating: stages 11 to 20 show pictures 1 to 10 again.
+Form1::Long Form1::StageMaze() const { return static_cast<Long>(std::fmod(Stage - 1, 10.0f)) + 1; }
+
 void Form1::ShowPlate(const std::string& caption) {
   Label1.SetCaption(caption);
   Label1.SetVisible(true);
@@ -296,7 +292,7 @@ void Form1::StageClear() {
   ResetPositions();
   DotsEaten = 0;
   if (Stage == 11) EnemyCount = 3;
-  RGN_ShowPicture(static_cast<Long>(std::fmod(Stage - 1, 10.0f)) + 1, Picture1, true);
+  RGN_ShowPicture(StageMaze(), Picture1, true);
   DrawDots();
   UpdateFrame();
   Phase = "wait";
@@ -323,7 +319,7 @@ void Form1::Hit() {
   Lives = 9;
   DotsEaten = 0;
   RGN_ShowPicture(11, Picture2, true);
-  RGN_ShowPicture(static_cast<Long>(std::fmod(Stage - 1, 10.0f)) + 1, Picture1, true);
+  RGN_ShowPicture(StageMaze(), Picture1, true);
   DrawDots();
   UpdateFrame();
   KeySpace();

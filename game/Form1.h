@@ -73,6 +73,7 @@ class Form1 : public platform::Window {
   void Hit();
   void ResetPositions();
   void ShowPlate(const std::string& caption);
+  Long StageMaze() const;
   bool BodyCornersOpen(Single x0, Single y0, int dir);
   int WayAhead(Single x0, Single y0, int dir);
   bool SideOpen(Single x0, Single y0, int dir);

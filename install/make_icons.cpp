@@ -8,19 +8,14 @@
 #include <QImage>
 
 #include "art/icon.h"
+#include "platform/surface.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
     return 2;
   }
-  const auto& colors = art::IconColors();
-  QImage icon(art::kIconSide, art::kIconSide, QImage::Format_RGB32);
-  for (int y = 0; y < art::kIconSide; ++y)
-    for (int x = 0; x < art::kIconSide; ++x) {
-      const auto c = colors[y * art::kIconSide + x];
-      icon.setPixel(x, y, qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
-    }
+  const QImage icon = platform::Picture(art::kIconSide, art::kIconSide, art::IconColors().data()).Image();
   const QString out = QString::fromLocal8Bit(argv[1]);
   for (int size : {16, 32, 48, 64, 128, 256}) {
     const QString dir = QStringLiteral("%1/%2x%2/apps").arg(out).arg(size);

@@ -176,16 +176,7 @@ bool FillRgn(HDC hdc, HRGN rgn, HBRUSH brush) {
   if (!s || !r || (brush != kStockBrush && !Table().BrushAt(brush))) return false;
   QRegion area = *r;
   if (const auto& clip = SurfaceAccess::Clip(*s)) area &= *clip;
-  QImage& image = SurfaceAccess::Image(*s);
-  area &= QRegion(image.rect());
-  const Long c = ResolveColor(BrushColor(brush));
-  const QRgb rgb = qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-  for (const QRect& rect : area) {
-    for (int y = rect.top(); y <= rect.bottom(); ++y) {
-      auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-      for (int x = rect.left(); x <= rect.right(); ++x) line[x] = rgb;
-    }
-  }
+  Fill(SurfaceAccess::Image(*s), area, BrushColor(brush));
   SurfaceAccess::Changed(*s);
   return true;
 }

@@ -21,6 +21,11 @@ struct SurfaceAccess {
   static QRect Geometry(const Label& l) { return l.geom_; }
 };
 
+// A colour 0x00BBGGRR (system colours resolved) as the toolkit's pixel.
+QRgb ToQRgb(Long color);
+// Sets every pixel of `area` that lies in the image to `color`.
+void Fill(QImage& image, const QRegion& area, Long color);
+
 // A brush that every device context holds until another is selected; it is
 // not one of the program's objects and is never counted or deleted.
 constexpr HBRUSH kStockBrush = 0x7FFF0001;

@@ -35,13 +35,8 @@ class FocusKeys : public QObject, public KeySource {
   FocusKeys() {
     if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(this);
   }
-  bool IsHeld(int vk) override { return InRange(vk) && held_[vk]; }
-  bool TakePressed(int vk) override {
-    if (!InRange(vk)) return false;
-    const bool p = pressed_[vk];
-    pressed_[vk] = false;
-    return p;
-  }
+  bool IsHeld(int vk) override { return keys_.IsHeld(vk); }
+  bool TakePressed(int vk) override { return keys_.TakePressed(vk); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
@@ -49,20 +44,22 @@ class FocusKeys : public QObject, public KeySource {
       auto* ke = static_cast<QKeyEvent*>(e);
       const int vk = VkFromQtKey(ke->key());
       if (vk >= 0 && !ke->isAutoRepeat()) {
-        const bool down = e->type() == QEvent::KeyPress;
-        held_[vk] = down;
-        if (down) pressed_[vk] = true;
+        if (e->type() == QEvent::KeyPress) {
+          keys_.Hold(vk);
+        } else {
+          keys_.Release(vk);
+        }
       }
     } else if (e->type() == QEvent::ApplicationDeactivate) {
       // Releases that happen elsewhere are never seen: forget what was held.
-      for (bool& h : held_) h = false;
+      keys_.ReleaseAll();
     }
     return QObject::eventFilter(watched, e);
   }
 
  private:
-  bool held_[256] = {};
-  bool pressed_[256] = {};
+  // The window's key events play the keyboard as a script would.
+  ScriptedKeys keys_;
 };
 
 }  // namespace

@@ -21,12 +21,22 @@ Long ResolveColor(Long color) {
   return static_cast<std::uint32_t>(color) == 0x80000005u ? White : 0;
 }
 
-namespace {
-
-QRgb ToRgb(Long color) {
+QRgb ToQRgb(Long color) {
   const Long c = ResolveColor(color);
   return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
+
+void Fill(QImage& image, const QRegion& area, Long color) {
+  const QRgb rgb = ToQRgb(color);
+  for (const QRect& r : area & QRegion(image.rect())) {
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+      std::fill(line + r.left(), line + r.right() + 1, rgb);
+    }
+  }
+}
+
+namespace {
 
 Long FromRgb(QRgb rgb) { return qRed(rgb) | (qGreen(rgb) << 8) | (qBlue(rgb) << 16); }
 
@@ -79,11 +89,11 @@ class SurfaceWidget : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    frame_ = owner_.Frame();
+    const QImage frame = owner_.Frame();
     QPainter p(this);
     // Whole pixels only: at any scale the frame is enlarged by nearest neighbour.
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    p.drawImage(QRect(QPoint(0, 0), frame_.size()), frame_);
+    p.drawImage(QRect(QPoint(0, 0), frame.size()), frame);
   }
   void mousePressEvent(QMouseEvent* e) override {
     e->accept();
@@ -134,7 +144,6 @@ class SurfaceWidget : public QWidget {
   Target Find(QPointF at) const { return FindIn(owner_, at); }
 
   Surface& owner_;
-  QImage frame_;
 };
 
 namespace {
@@ -315,7 +324,7 @@ void Surface::SetVisible(bool visible) {
 void Surface::resizeImage(int w, int h) {
   if (image_.width() == std::max(w, 1) && image_.height() == std::max(h, 1) && !image_.isNull()) return;
   QImage next(std::max(w, 1), std::max(h, 1), QImage::Format_RGB32);
-  next.fill(ToRgb(backColor_));
+  next.fill(ToQRgb(backColor_));
   if (!image_.isNull()) {
     const int cw = std::min(image_.width(), next.width()), ch = std::min(image_.height(), next.height());
     for (int y = 0; y < ch; ++y)
@@ -333,14 +342,14 @@ void Surface::changed() {
 }
 
 void Surface::Cls() {
-  image_.fill(ToRgb(backColor_));
+  image_.fill(ToQRgb(backColor_));
   changed();
 }
 
 void Surface::PSet(Single x, Single y, Long color) {
   const int px = pxX(x), py = pxY(y);
   if (!image_.valid(px, py)) return;
-  image_.setPixel(px, py, ToRgb(color));
+  image_.setPixel(px, py, ToQRgb(color));
   changed();
 }
 
@@ -348,13 +357,7 @@ void Surface::LineBoxFilled(Single x, Single y, Single dx, Single dy, Long color
   int x0 = pxX(x), y0 = pxY(y), x1 = pxX(x + dx), y1 = pxY(y + dy);
   if (x1 < x0) std::swap(x0, x1);
   if (y1 < y0) std::swap(y0, y1);
-  const QRect box = QRect(x0, y0, x1 - x0, y1 - y0) & image_.rect();
-  if (box.isEmpty()) return;
-  const QRgb rgb = ToRgb(color);
-  for (int py = box.top(); py <= box.bottom(); ++py) {
-    auto* line = reinterpret_cast<QRgb*>(image_.scanLine(py));
-    for (int px = box.left(); px <= box.right(); ++px) line[px] = rgb;
-  }
+  Fill(image_, QRegion(x0, y0, x1 - x0, y1 - y0), color);
   changed();
 }
 
@@ -385,7 +388,7 @@ void Surface::ZOrderTop() {
 
 Picture::Picture(int width, int height, const Long* colors) : image_(width, height, QImage::Format_RGB32) {
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) image_.setPixel(x, y, ToRgb(colors[y * width + x]));
+    for (int x = 0; x < width; ++x) image_.setPixel(x, y, ToQRgb(colors[y * width + x]));
 }
 
 Long Picture::PixelAt(int x, int y) const {
@@ -464,7 +467,7 @@ QImage Label::Render() const {
   const int width = font_->TextWidth(text);
   // Centred across, as an alignment of 2 centres; odd leftovers go right.
   int x = (geom_.width() - width) / 2;
-  const QRgb rgb = ToRgb(foreColor_);
+  const QRgb rgb = ToQRgb(foreColor_);
   for (std::size_t i = 0; i < text.size(); ++i) {
     const PixelGlyph* g = font_->Find(text[i]);
     if (!g) continue;

@@ -39,20 +39,11 @@ void frmMenu::MarkSpeed(int index) {
 }
 
 void frmMenu::h_c_Click(int Index) {
-  switch (Index) {
-    case 0:
-      h_c[0].Checked = true;
-      h_c[1].Checked = false;
-      form1_.Timer1.SetInterval(80);
-      break;
-    case 1:
-      h_c[0].Checked = false;
-      h_c[1].Checked = true;
-      form1_.Timer1.SetInterval(60);
-      break;
-    default:
-      break;
-  }
+  // The tick interval of each speed: normal, advanced.
+  static constexpr platform::Long kIntervals[] = {80, 60};
+  if (Index < 0 || Index > 1) return;
+  MarkSpeed(Index);
+  form1_.Timer1.SetInterval(kIntervals[Index]);
 }
 
 void frmMenu::mver_Click() {

@@ -10,8 +10,8 @@ class frmMenu : public platform::Window {
   explicit frmMenu(Form1& form1);
   ~frmMenu() override;
 
-  // Start-up's marking of the speed items: the check on item `index` alone,
-  // without touching the timer (start-up sets the interval itself).
+  // The check mark on speed item `index` alone, without touching the timer:
+  // start-up sets the interval itself, the speed switch after the marks.
   void MarkSpeed(int index);
 
   void h_c_Click(int Index);

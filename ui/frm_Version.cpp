@@ -12,24 +12,18 @@
 #include "art/icon.h"
 #include "platform/desktop.h"
 #include "platform/runtime.h"
+#include "platform/surface.h"
+#include "rgn/mod_RGN_UserFunction.h"
 
 namespace {
 
-int Px(int twips) { return twips / 15; }
+// The dialog is laid out in twips, square ones: one conversion serves both axes.
+int Px(int twips) { return TwipsToPixelsX(twips); }
 
 // A form label's text starts in its top-left corner.
 constexpr Qt::Alignment kLabelAlignment = Qt::AlignLeft | Qt::AlignTop;
 
-QImage IconImage() {
-  const auto& colors = art::IconColors();
-  QImage image(32, 32, QImage::Format_RGB32);
-  for (int y = 0; y < 32; ++y)
-    for (int x = 0; x < 32; ++x) {
-      const platform::Long c = colors[y * 32 + x];
-      image.setPixel(x, y, qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
-    }
-  return image;
-}
+QImage IconImage() { return platform::Picture(art::kIconSide, art::kIconSide, art::IconColors().data()).Image(); }
 
 // The rule across the dialog: a white line over a dark one two pixels wide.
 class Rule : public QWidget {
