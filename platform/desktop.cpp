@@ -110,6 +110,31 @@ bool LeftButtonDown() {
 
 void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
 
+// Hands the move to the window manager (_NET_WM_MOVERESIZE), starting from
+// where the button went down: a press handled late, after the pointer moved
+// on, must still move the window by the whole way the pointer goes. The
+// toolkit's own request starts from where the pointer is when it is made.
+bool AskWindowManagerToMove(Display* d, QWidget& w) {
+  const qreal scale = w.devicePixelRatioF();
+  const QPoint at = LastPressOnScreen() * scale;
+  // The press gave this program the pointer; the window manager needs it.
+  XUngrabPointer(d, CurrentTime);
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = static_cast<::Window>(w.winId());
+  ev.xclient.message_type = XInternAtom(d, "_NET_WM_MOVERESIZE", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = at.x();
+  ev.xclient.data.l[1] = at.y();
+  ev.xclient.data.l[2] = 8;  // move
+  ev.xclient.data.l[3] = Button1;
+  ev.xclient.data.l[4] = 1;  // a normal application
+  const bool sent = XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                               &ev) != 0;
+  XFlush(d);
+  return sent;
+}
+
 }  // namespace
 
 void SetTopMost(Window& window, bool show) {
@@ -171,7 +196,7 @@ void DragWindow(Window& window) {
   if (!LeftButtonDown()) return;
   QWindow* handle = w->windowHandle();
   Display* d = ToolkitDisplay();
-  if (handle && d && WindowManagerRuns(d) && handle->startSystemMove()) {
+  if (handle && d && WindowManagerRuns(d) && AskWindowManagerToMove(d, *w)) {
     // The window manager moves the window; the call returns only when the
     // button is up, as the caller expects.
     while (LeftButtonDown()) {
