@@ -43,6 +43,21 @@ class GameTest : public XSessionTest {
       const WindowInfo w = X().Describe(window_);
       return w.geometry.width == side && w.geometry.height == side;
     })) << X().Describe(window_);
+    // The window is up before start-up ends, and start-up drops the keys
+    // pressed until then; it shows the plate just after. A key a test sends
+    // before the plate covers the maze's walls would be dropped.
+    const Rect at = X().Describe(window_).geometry;
+    const bool onScreen = at.x >= 0 && at.y >= 0 && at.x + at.width <= X().ScreenWidth() &&
+                          at.y + at.height <= X().ScreenHeight();
+    if (onScreen) {
+      ASSERT_TRUE(WaitUntil([&] {
+        const Capture c = X().Grab(at);
+        for (int y = game::kPlate.y * how.scale; y < (game::kPlate.y + game::kPlate.height) * how.scale; ++y)
+          for (int x = game::kPlate.x * how.scale; x < (game::kPlate.x + game::kPlate.width) * how.scale; ++x)
+            if (c.At(x, y) == game::kSilver) return false;
+        return true;
+      })) << "start-up never showed its plate";
+    }
   }
 
   // The game's window once the window manager has stopped moving it.
