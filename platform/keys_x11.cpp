@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/ending.h"
 #include "platform/keys.h"
 
 namespace platform {
@@ -133,10 +134,10 @@ class X11Keys : public KeySource {
 
 }  // namespace
 
-// The X server is gone: nothing is left to save or show, and exit() would
-// run the exit handlers, which touch the dead connection and so come back
-// here. End at once.
-static int ConnectionLost(Display*) { std::_Exit(1); }
+// The X server is gone: nothing is left to show, and exit() would run the
+// exit handlers, which touch the dead connection and so come back here. What
+// must be kept is kept, and the program ends at once.
+static int ConnectionLost(Display*) { DisplayLost(); }
 
 std::unique_ptr<KeySource> MakeX11KeySource(const char* displayName) {
   Display* d = XOpenDisplay(displayName);

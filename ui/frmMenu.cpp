@@ -2,6 +2,7 @@
 
 #include "game/Form1.h"
 #include "platform/convert.h"
+#include "platform/ending.h"
 #include "rgn/mod_RGN_UserFunction.h"
 #include "ui/frm_Version.h"
 
@@ -29,9 +30,12 @@ frmMenu::frmMenu(Form1& form1) : platform::Window("frmMenu"), form1_(form1) {
   h_c[1].Click = [this] { h_c_Click(1); };
   mver.Click = [this] { mver_Click(); };
   mend.Click = [this] { mend_Click(); };
+  // The display may go away under the game, taking no window's close with
+  // it: the place it had then is kept all the same.
+  platform::SetDisplayLostHandler([this] { SavePlace(); });
 }
 
-frmMenu::~frmMenu() = default;
+frmMenu::~frmMenu() { platform::SetDisplayLostHandler(nullptr); }
 
 void frmMenu::MarkSpeed(int index) {
   h_c[0].Checked = index == 0;
@@ -56,9 +60,15 @@ void frmMenu::mend_Click() {
   platform::End();
 }
 
+void frmMenu::SavePlace() {
+  // One window's place at one moment: both keys in one write, so that no
+  // failure, signal or second copy of the game ending at the same time can
+  // store the X of one place with the Y of another.
+  RGN_WriteIniKeys("Data", {{"X", platform::SingleText(form1_.Left())}, {"Y", platform::SingleText(form1_.Top())}});
+}
+
 void frmMenu::QueryUnload() {
-  RGN_WriteIni("Data", "X", platform::SingleText(form1_.Left()));
-  RGN_WriteIni("Data", "Y", platform::SingleText(form1_.Top()));
+  SavePlace();
   RGN_UnloadOthers(FormName());
   platform::End();
 }

@@ -14,6 +14,9 @@ class frmMenu : public platform::Window {
   // start-up sets the interval itself, the speed switch after the marks.
   void MarkSpeed(int index);
 
+  // Stores Form1's place in the settings file, as the exit does.
+  void SavePlace();
+
   void h_c_Click(int Index);
   void mver_Click();
   void mend_Click();
