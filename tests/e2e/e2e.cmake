@@ -14,12 +14,15 @@ target_link_libraries(quibbet_e2e_support PUBLIC GTest::gtest Qt6::Gui PRIVATE X
 target_compile_definitions(quibbet_e2e_support PRIVATE
   QUIBBET_E2E_ARTIFACTS="${CMAKE_BINARY_DIR}/artifacts")
 
-# quibbet_e2e_test(NAME SOURCES ... PROGRAMS targets ...): a GoogleTest
-# program whose cases carry the label e2e. Each program it runs is built
-# first, and its path reaches the test as the macro E2E_PATH_<TARGET> (upper
-# case), which an environment variable of the same name overrides.
+# quibbet_e2e_test(NAME SOURCES ... PROGRAMS targets ... [TIMEOUT seconds]): a
+# GoogleTest program whose cases carry the label e2e. Each program it runs is
+# built first, and its path reaches the test as the macro E2E_PATH_<TARGET>
+# (upper case), which an environment variable of the same name overrides.
 function(quibbet_e2e_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;PROGRAMS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;PROGRAMS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE quibbet_e2e_support GTest::gtest_main)
   foreach(program IN LISTS ARG_PROGRAMS)
@@ -27,7 +30,7 @@ function(quibbet_e2e_test name)
     target_compile_definitions(${name} PRIVATE ${macro}="$<TARGET_FILE:${program}>")
     add_dependencies(${name} ${program})
   endforeach()
-  gtest_discover_tests(${name} PROPERTIES LABELS e2e TIMEOUT 120 DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${name} PROPERTIES LABELS e2e TIMEOUT ${ARG_TIMEOUT} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # The harness proves itself on the floor window of the benchmarks.

@@ -4,6 +4,8 @@
 if(TARGET quibbet OR EXISTS ${CMAKE_SOURCE_DIR}/main.cpp)
   add_library(quibbet_faults SHARED ${CMAKE_CURRENT_LIST_DIR}/support/faults.cpp)
   target_link_libraries(quibbet_faults PRIVATE ${CMAKE_DL_LIBS})
-  quibbet_e2e_test(e2e_ending SOURCES ${CMAKE_CURRENT_LIST_DIR}/ending_test.cpp PROGRAMS quibbet quibbet_faults)
+  # Fifty rounds of twenty copies starting and ending take a minute or more.
+  quibbet_e2e_test(e2e_ending SOURCES ${CMAKE_CURRENT_LIST_DIR}/ending_test.cpp PROGRAMS quibbet quibbet_faults
+    TIMEOUT 900)
   target_link_libraries(e2e_ending PRIVATE quibbet_art X11::X11)
 endif()

@@ -390,22 +390,34 @@ TEST_P(CopiesEndingAtOnce, LeaveOneCopysPlaceWhole) {
     SCOPED_TRACE(testing::Message() << "round " << round);
     copy_.WriteIni(start);
     std::vector<std::unique_ptr<Process>> games;
+    for (int i = 0; i < c.count; ++i) games.push_back(X().Launch(copy_.Executable(), copy_.Folder()));
+    // Each copy's window, found in one look at all of them.
+    std::map<pid_t, WindowId> windows;
+    ASSERT_TRUE(WaitUntil([&] {
+      windows.clear();
+      for (WindowId w : X().FindWindows({.title = "Form1"})) {
+        const WindowInfo info = X().Describe(w);
+        if (info.geometry.width == kSize) windows[info.pid] = w;
+      }
+      return windows.size() == games.size();
+    }, kStartTimeout)) << windows.size() << " of " << games.size() << " windows came up";
+    std::vector<std::string> move;
+    std::map<WindowId, Rect> targets;
     std::set<std::string> places;
     for (int i = 0; i < c.count; ++i) {
-      games.push_back(X().Launch(copy_.Executable(), copy_.Folder()));
-    }
-    for (int i = 0; i < c.count; ++i) {
-      const auto id = X().WaitForWindow({.title = "Form1", .pid = games[i]->Pid()}, kStartTimeout);
-      ASSERT_TRUE(id) << games[i]->Output();
-      const int x = 100 + 40 * (i % 20), y = 300 + 37 * (i / 20) + 11 * i;
-      ASSERT_TRUE(WaitUntil([&] { return X().Describe(*id).geometry.width == kSize; }));
-      ASSERT_TRUE(X().Xdotool({"windowmove", std::to_string(*id), std::to_string(x), std::to_string(y)}));
-      ASSERT_TRUE(WaitUntil([&] {
-        const Rect at = X().Describe(*id).geometry;
-        return at.x == x && at.y == y;
-      }));
+      const WindowId w = windows.at(games[i]->Pid());
+      const int x = 100 + 40 * i, y = 300 + 11 * i;
+      for (const std::string& a : {std::string("windowmove"), std::to_string(w), std::to_string(x), std::to_string(y)})
+        move.push_back(a);
+      targets[w] = {x, y, kSize, kSize};
       places.insert(StoredPlace(x, y));
     }
+    ASSERT_TRUE(X().Xdotool(move));
+    ASSERT_TRUE(WaitUntil([&] {
+      for (const auto& [w, at] : targets)
+        if (X().Describe(w).geometry != at) return false;
+      return true;
+    }));
     for (auto& g : games) ::kill(g->Pid(), SIGTERM);
     for (auto& g : games) {
       const auto status = g->WaitForExit();
