@@ -26,7 +26,9 @@
 # and the ratios game / floor. The game is kept playing: Escape once (lives
 # 49) and Enter every half second, which starts every stage and every new
 # game and is ignored during play. QUIBBET_MEASURE_KEEP=1 keeps the folder
-# with the programs' and the watchers' output.
+# with the programs' and the watchers' output. QUIBBET_MEASURE_INI=FILE puts a
+# copy of FILE (holes kept) beside the game as its settings file, so that a
+# start with it can be set beside a start without one.
 set -euo pipefail
 
 build=${1:?usage: bench/measure.sh BUILD_DIR [SECONDS]}
@@ -94,13 +96,16 @@ wait_for 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK _NET_WORKAREA 2>/dev/nul
   { echo "openbox did not start" >&2; exit 1; }
 sleep 0.5  # it names itself a moment before it manages the first window
 
-# ---- each program from a folder of its own: no settings file, a private
-# runtime folder
+# ---- each program from a folder of its own: no settings file (unless
+# QUIBBET_MEASURE_INI gives one), a private runtime folder
 start() { # start NAME BINARY KIND [ARGS...]: sets <NAME>_pid and <NAME>_watch
   local name=$1 bin=$2 kind=$3 dir=$work/$1
   shift 3
   mkdir -m 700 "$dir"
   cp "$bin" "$dir/"
+  if [ "$name" = game ] && [ -n "${QUIBBET_MEASURE_INI:-}" ]; then
+    cp --sparse=always "$QUIBBET_MEASURE_INI" "$dir/$(basename "$bin").ini"
+  fi
   local t0
   t0=$(now_ns)
   XDG_RUNTIME_DIR=$dir "$dir/$(basename "$bin")" "$@" >"$dir/out" 2>"$dir/err" &
