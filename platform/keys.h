@@ -1,6 +1,7 @@
 #pragma once
 // The global keyboard state: per key, whether it is held and whether it was
 // pressed since the previous query of that key.
+#include <functional>
 #include <memory>
 
 #include "types.h"
@@ -50,5 +51,16 @@ KeySource& CurrentKeySource();
 // Bit 15 while the key is held, bit 0 when it was pressed since the previous
 // query of that same key; no other bits.
 Integer GetAsyncKeyState(int vk);
+
+// Key activity: called whenever a key source learns that a key went down or
+// up, or that it must read the keyboard afresh. A timer that stops while
+// nothing can change (a waiting game with no key held) restarts from it.
+// There is one listener; an empty function removes it. It runs on the
+// user-interface thread, mostly from inside the toolkit's event handling, so
+// it must not block; and it must not query keys, which would take the press
+// the game is waiting for.
+void SetKeyActivityListener(std::function<void()> listener);
+// For key sources: tells the listener, if there is one.
+void NotifyKeyActivity();
 
 }  // namespace platform
