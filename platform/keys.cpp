@@ -103,6 +103,10 @@ void ScriptedKeys::ReleaseAll() {
 std::unique_ptr<KeySource> MakeFocusKeySource() { return std::make_unique<FocusKeys>(); }
 
 void UseDesktopKeyboard() {
+  // Chosen by the platform the toolkit runs on, never by the environment:
+  // with its Wayland platform an X display may be there too (XWayland), but
+  // it sees none of the keys typed into Wayland windows, the game's own
+  // included.
   std::shared_ptr<KeySource> source = MakeX11KeySource();
   if (!source) source = MakeFocusKeySource();
   SetKeySource(std::move(source));

@@ -14,6 +14,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "platform/keys.h"
+
 namespace platform {
 
 void DoEvents() {
@@ -87,7 +89,10 @@ void ManualClock::Sleep(Long ms) {
 
 void SetClock(std::shared_ptr<Clock> clock) { ClockSlot() = clock ? std::move(clock) : std::make_shared<RealClock>(); }
 Clock& CurrentClock() { return *ClockSlot(); }
-void Sleep(Long ms) { ClockSlot()->Sleep(ms); }
+void Sleep(Long ms) {
+  ClockSlot()->Sleep(ms);
+  CurrentKeySource().ThreadWasAway();
+}
 
 Single FixedRandom::Next() {
   // splitmix64: small, fast, and the same sequence in every run.
