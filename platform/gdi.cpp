@@ -101,20 +101,9 @@ int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode) {
   ObjectTable& t = Table();
   QRegion* d = t.Region(dest);
   QRegion* a = t.Region(src1);
-  if (!d || !a) return ERROR_REGION;
-  if (mode == RGN_COPY) {
-    *d = *a;
-    return Complexity(*d);
-  }
   QRegion* b = t.Region(src2);
-  if (!b) return ERROR_REGION;
-  switch (mode) {
-    case RGN_AND: *d = *a & *b; break;
-    case RGN_OR: *d = *a | *b; break;
-    case RGN_XOR: *d = *a ^ *b; break;
-    case RGN_DIFF: *d = *a - *b; break;
-    default: return ERROR_REGION;
-  }
+  if (!d || !a || !b || mode != RGN_OR) return ERROR_REGION;
+  *d = *a | *b;
   return Complexity(*d);
 }
 

@@ -173,17 +173,6 @@ void Surface::PaintPicture(const Picture& picture, Single x, Single y) {
   changed();
 }
 
-void Surface::ZOrderTop() {
-  if (!parent_) {
-    if (widget_) widget_->raise();
-    return;
-  }
-  auto& siblings = parent_->children_;
-  auto it = std::find_if(siblings.begin(), siblings.end(), [this](const Child& c) { return c.surface == this; });
-  if (it != siblings.end()) std::rotate(it, it + 1, siblings.end());
-  parent_->changed();
-}
-
 Picture::Picture(int width, int height, const Long* colors) : image_(width, height, QImage::Format_RGB32) {
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) image_.setPixel(x, y, ToQRgb(colors[y * width + x]));

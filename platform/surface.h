@@ -52,8 +52,6 @@ class Surface {
 
   Long BackColor() const { return backColor_; }
   void SetBackColor(Long color);
-  Long ForeColor() const { return foreColor_; }
-  void SetForeColor(Long color) { foreColor_ = color; }
 
   bool Visible() const;
   void SetVisible(bool visible);
@@ -77,9 +75,6 @@ class Surface {
   // Copies the picture at its own size to (x, y), inside the clip region
   // selected into hDC (everywhere when none is).
   void PaintPicture(const Picture& picture, Single x, Single y);
-
-  // Puts this surface above its siblings.
-  void ZOrderTop();
 
   // Mouse events; a surface without a handler still takes the press, so
   // nothing reaches the surface below it.
@@ -123,7 +118,6 @@ class Surface {
   std::vector<Child> children_;  // stacking order, bottom first
   QImage image_;
   Long backColor_ = SystemWindowColor;
-  Long foreColor_ = 0;
   bool autoRedraw_ = false;
   std::optional<QRegion> shape_;
   // The device context's state: drawing through hDC is clipped to clip_.

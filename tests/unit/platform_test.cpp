@@ -56,6 +56,7 @@ TEST(Regions, UnionMoveAndRelease) {
   HRGN a = CreateRectRgn(0, 0, 2, 2);
   HRGN b = CreateRectRgn(1, 1, 3, 3);
   EXPECT_EQ(CombineRgn(a, a, b, RGN_OR), COMPLEXREGION);
+  EXPECT_EQ(CombineRgn(a, a, b, RGN_OR + 1), ERROR_REGION) << "the union is the only mode";
   EXPECT_EQ(OffsetRgn(a, 10, -1), COMPLEXREGION);
   QRegion got;
   ASSERT_TRUE(RegionPixels(a, &got));
