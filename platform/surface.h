@@ -61,6 +61,7 @@ class Surface {
   const std::string& Tag() const { return tag_; }
   void SetTag(std::string tag) { tag_ = std::move(tag); }
 
+  // The handles the region and drawing calls name the surface by (handles.h).
   HWND hWnd() const { return hwnd_; }
   HDC hDC() const;
 
