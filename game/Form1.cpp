@@ -245,7 +245,7 @@ void Form1::MoveEnemies() {
   for (int i = 0; i < kEnemySlots; ++i) {
     const Single ex = EnemyX[i], ey = EnemyY[i];
     int d = DirIndex(EnemyDir[i]);
-    int r = static_cast<int>(std::floor(platform::Rnd() * 20.0f));
+    int r = static_cast<int>(std::floor(platform::Rnd() * static_cast<Single>(kEnemyDraws)));
     if (ex == PlayerX) r = PlayerY > ey ? 0 : 1;
     if (ey == PlayerY) r = PlayerX > ex ? 3 : 2;  // the row test comes second and wins
     if (r >= 0 && r <= 3 && SideOpen(ex, ey, kSteerDir[r])) d = kSteerDir[r];

@@ -57,7 +57,7 @@ class Form1 : public platform::Window {
   platform::Surface Picture1;
   platform::Surface Picture2;
   platform::Surface Picture3;
-  platform::Surface PicDummy;
+  platform::Surface PicDummy;  // hidden, with no part in play; it keeps its place in the stack
   platform::Surface PicLabel;
   platform::Label Label1;
   platform::Timer Timer1;

@@ -22,6 +22,10 @@ inline constexpr int kEscapeLives = 49;
 inline constexpr int kEnemySlots = 3;
 inline constexpr int kThirdEnemyStage = 11;
 
+// Each tick an enemy draws a whole number below this; the four lowest each
+// propose a direction, the rest leave it to the way ahead.
+inline constexpr int kEnemyDraws = 20;
+
 // Where every position reset puts the figures' boxes, on both axes.
 inline constexpr int kPlayerHomePx = 1;
 inline constexpr int kEnemyHomePx = 26;
