@@ -45,7 +45,9 @@ TEST(Regions, CreationRefusesBlocksThatDescribeNoRegion) {
     HRGN h = ExtCreateRegion(nullptr, static_cast<std::uint32_t>(c.bytes.size()), c.bytes.data());
     EXPECT_EQ(h != 0, c.valid) << c.what;
     EXPECT_EQ(LiveObjectCount(), live + (c.valid ? 1 : 0)) << c.what;
-    if (h) EXPECT_TRUE(DeleteObject(h));
+    if (h) {
+      EXPECT_TRUE(DeleteObject(h));
+    }
   }
   const XFORM shear{1, 0.5f, 0, 1, 0, 0};
   const auto good = Block(32, 1, two, 2);
