@@ -115,7 +115,8 @@ void UseDesktopKeyboard() {
 void SetKeySource(std::shared_ptr<KeySource> source) {
   Slot() = source ? std::move(source) : std::make_shared<ScriptedKeys>();
 }
-KeySource& CurrentKeySource() { return *Slot(); }
+
+void KeysAfterSleep() { Slot()->ThreadWasAway(); }
 
 void SetKeyActivityListener(std::function<void()> listener) { Listener() = std::move(listener); }
 void NotifyKeyActivity() {

@@ -52,7 +52,8 @@ std::unique_ptr<KeySource> MakeFocusKeySource();
 void UseDesktopKeyboard();
 
 void SetKeySource(std::shared_ptr<KeySource> source);
-KeySource& CurrentKeySource();
+// The run time's Sleep calls it as it returns: see KeySource::ThreadWasAway.
+void KeysAfterSleep();
 
 // Bit 15 while the key is held, bit 0 when it was pressed since the previous
 // query of that same key; no other bits.

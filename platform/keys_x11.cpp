@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +15,6 @@
 #include "platform/keys.h"
 
 // X11's headers define macros that clash with the toolkit's: they come last.
-#include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
@@ -212,21 +210,11 @@ class X11Keys : public QAbstractNativeEventFilter, public KeySource {
 
 }  // namespace
 
-// The X server is gone: nothing is left to save or show, and exit() would
-// run the exit handlers, which touch the dead connection and so come back
-// here. End at once.
-static int ConnectionLost(Display*) { std::_Exit(1); }
-
 std::unique_ptr<KeySource> MakeX11KeySource() {
   if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   xcb_connection_t* c = x11 ? x11->connection() : nullptr;
   if (!c) return nullptr;
-  XSetIOErrorHandler(ConnectionLost);
-  // A write to a server that has gone must come back as an error, which ends
-  // the program through the handler above, not kill it with SIGPIPE halfway
-  // through a request.
-  std::signal(SIGPIPE, SIG_IGN);
   const xcb_query_extension_reply_t* xi = xcb_get_extension_data(c, &xcb_input_id);
   if (!xi || !xi->present) return nullptr;
   // 2.2, whatever the toolkit asked for before: raw events are then sent
