@@ -14,6 +14,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "platform/monitors.h"
+
 namespace platform {
 
 void DoEvents() {
@@ -147,7 +149,7 @@ Long HeightPixels() {
 Long WidthTwips() { return static_cast<Long>(WidthPixels() * TwipsPerPixelX()); }
 Long WorkAreaHeightPixels() {
   QScreen* s = Primary();
-  return s ? s->availableGeometry().height() : 768;
+  return s ? WorkAreaHeight(*s) : 768;
 }
 }  // namespace Screen
 
