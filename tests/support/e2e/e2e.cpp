@@ -571,6 +571,8 @@ void XSession::KillServer() {
   if (wm_) wm_->Kill();
 }
 
+pid_t XSession::ServerPid() const { return server_ ? server_->Pid() : 0; }
+
 int XSession::ScreenWidth() const { return DisplayWidth(dpy_, DefaultScreen(dpy_)); }
 int XSession::ScreenHeight() const { return DisplayHeight(dpy_, DefaultScreen(dpy_)); }
 

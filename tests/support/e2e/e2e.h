@@ -233,6 +233,10 @@ class XSession {
   // used afterwards.
   void KillServer();
   bool ServerRunning() const { return dpy_ != nullptr; }
+  // The server's process, for a test that stops it (SIGSTOP) to make a
+  // display that accepts connections and never answers; it must go on
+  // (SIGCONT) before the session ends. 0 for an attached session.
+  pid_t ServerPid() const;
 
   // Every window matching the query, in the order of a walk of the tree.
   std::vector<WindowId> FindWindows(const WindowQuery& query) const;
