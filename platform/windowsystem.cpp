@@ -126,7 +126,8 @@ bool ChooseWindowSystem(int argc, char** argv) {
       platform = "xcb";
       if (!wayland.empty())
         Say("a Wayland session: running on XWayland (display " + x +
-            "), where the window keeps its place and stays on top; keys are seen while an X11 window has the focus");
+            ") for the window's place, always-on-top and the global keys, which are seen while an X11 window has "
+            "the focus");
     } else if (!wayland.empty()) {
       platform = "wayland";
     } else {
