@@ -6,6 +6,7 @@
 #include "art/icon.h"
 #include "game/Form1.h"
 #include "platform/keys.h"
+#include "platform/process.h"
 #include "platform/surface.h"
 #include "platform/windowsystem.h"
 
@@ -25,6 +26,7 @@ void NameTheProgramOnTheDesktop() {
 int main(int argc, char** argv) {
   if (!platform::ChooseWindowSystem(argc, argv)) return 1;
   QApplication app(argc, argv);
+  platform::SetProcessPolicy();
   NameTheProgramOnTheDesktop();
   // The program ends through its menu or a double-click, never because its
   // last visible window (a dialog, say) closed.

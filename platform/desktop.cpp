@@ -14,6 +14,7 @@
 #include "platform/forms.h"
 #include "platform/internal.h"
 #include "platform/runtime.h"
+#include "platform/toolkit_window.h"
 
 // X11's headers define macros that clash with the toolkit's: they come last.
 #include <X11/Xatom.h>
