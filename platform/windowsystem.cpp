@@ -25,7 +25,7 @@ namespace {
 
 // A display that has not answered by then is taken for one that never will:
 // the toolkit would wait for it for ever.
-constexpr auto kAnswerWithin = std::chrono::milliseconds(900);
+constexpr auto kAnswerWithin = std::chrono::milliseconds(750);
 
 std::string g_program = "quibbet";
 
@@ -121,14 +121,16 @@ bool ChooseWindowSystem(int argc, char** argv) {
   std::string platform = ToolkitOption(argc, argv, "-platform").value_or(Env("QT_QPA_PLATFORM"));
   const std::string x = ToolkitOption(argc, argv, "-display").value_or(Env("DISPLAY"));
   const std::string wayland = Env("WAYLAND_DISPLAY");
+  // A socket handed over by whoever started the program needs no opening.
+  const bool handedOver = !Env("WAYLAND_SOCKET").empty();
   if (platform.empty()) {
     if (!x.empty()) {
       platform = "xcb";
-      if (!wayland.empty())
+      if (!wayland.empty() || handedOver)
         Say("a Wayland session: running on XWayland (display " + x +
             ") for the window's place, always-on-top and the global keys, which are seen while an X11 window has "
             "the focus");
-    } else if (!wayland.empty()) {
+    } else if (!wayland.empty() || handedOver) {
       platform = "wayland";
     } else {
       Say("cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set");
@@ -146,10 +148,8 @@ bool ChooseWindowSystem(int argc, char** argv) {
     return Opened(OpenX(x), "display " + x);
   }
   if (name == "wayland") {
-    // A socket handed over by whoever started the program needs no opening.
-    if (!Env("WAYLAND_SOCKET").empty()) return true;
     const std::string socket = wayland.empty() ? "wayland-0" : wayland;
-    if (!Opened(OpenWayland(socket), "Wayland display " + socket)) return false;
+    if (!handedOver && !Opened(OpenWayland(socket), "Wayland display " + socket)) return false;
     Say("Wayland without XWayland: the compositor places the window (the stored place is not used) and does not "
         "keep it on top, and keys reach the game only while its window has the focus");
   }

@@ -128,14 +128,53 @@ std::vector<std::string> AtomNames(Display* d, ::Window w, const char* property)
   return names;
 }
 
+// Weston's headless backend has no seat: no keys, no pointer, and its
+// XWayland window manager then keeps the X focus on no window whatever an X
+// client asks. Its X11 backend, on an X server of the test's own, has both:
+// the keys and the pointer xdotool gives that server reach the compositor's
+// window and go on to the client that has the focus, Wayland or X11.
+class Session : public XSessionTest {
+ protected:
+  static constexpr Rect kOutput{0, 0, 640, 480};
+  XSession::Options SessionOptions() const override { return {.width = 800, .height = 600, .windowManager = false}; }
+
+  ::testing::AssertionResult StartWeston(bool xwayland) {
+    std::vector<std::string> args{"--backend=x11-backend.so", "--use-pixman", "--width=640", "--height=480"};
+    if (xwayland) args.push_back("--xwayland");
+    weston_ = std::make_unique<Weston>(args, std::map<std::string, std::string>{{"DISPLAY", X().DisplayName()}});
+    if (auto up = weston_->Up(); !up) return up;
+    const auto output = X().WaitForWindow({.title = "Weston Compositor - screen0", .pid = std::nullopt}, kStartTimeout);
+    if (!output || X().Describe(*output).geometry != kOutput)
+      return ::testing::AssertionFailure() << "weston showed no output window at " << kOutput << "\n"
+                                           << weston_->Output();
+    return ::testing::AssertionSuccess();
+  }
+
+  // The compositor follows the pointer only once the pointer has come into
+  // its window; keys go to the window the pointer is in.
+  ::testing::AssertionResult PointerInto(int x, int y) {
+    if (X().MouseMove(kOutput.width + 50, kOutput.height + 50) && X().MouseMove(x, y))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "xdotool could not move the pointer";
+  }
+
+  void TearDown() override {
+    if (HasFailure() && weston_) std::cerr << weston_->Output();
+    weston_.reset();
+    XSessionTest::TearDown();
+  }
+
+  std::unique_ptr<Weston> weston_;
+};
+
 // ---------------------------------------------------------------- XWayland
 
-TEST(WaylandWithXWayland, RunsAsAnX11WindowAndReturnTypedToAnotherX11WindowStartsIt) {
-  // The headless backend: no output of its own to show, no input devices.
-  Weston weston({"--backend=headless-backend.so", "--xwayland", "--width=1024", "--height=768"});
-  ASSERT_TRUE(weston.Up());
-  const auto display = weston.XDisplay();
-  ASSERT_TRUE(display) << "weston's XWayland never listened\n" << weston.Output();
+using WaylandWithXWayland = Session;
+
+TEST_F(WaylandWithXWayland, RunsAsAnX11WindowAndReturnTypedToAnotherX11WindowStartsIt) {
+  ASSERT_TRUE(StartWeston(true));
+  const auto display = weston_->XDisplay();
+  ASSERT_TRUE(display) << "weston's XWayland never listened";
   XSession x({.attach = *display});
   Display* d = x.Dpy();
   // Its X window manager is up once it names itself on the root.
@@ -149,10 +188,10 @@ TEST(WaylandWithXWayland, RunsAsAnX11WindowAndReturnTypedToAnotherX11WindowStart
                        count == 1;
     if (data) XFree(data);
     return named;
-  }, kStartTimeout)) << weston.Output();
+  }, kStartTimeout));
 
   ProgramCopy copy(ProgramPath("E2E_PATH_QUIBBET", E2E_PATH_QUIBBET));
-  auto game = StartInSession(copy, weston, *display);
+  auto game = StartInSession(copy, *weston_, *display);
   std::string line;
   ASSERT_TRUE(SaysOneLine(*game, "XWayland", line));
   EXPECT_NE(line.find(*display), std::string::npos) << line;
@@ -188,9 +227,12 @@ TEST(WaylandWithXWayland, RunsAsAnX11WindowAndReturnTypedToAnotherX11WindowStart
     return true;
   })) << "the first frame differs:" << FirstFrameMismatches(c, {0, 0, kSize, kSize}, kPlate);
 
+  // The compositor gives a window the focus when it comes up: Return typed
+  // now goes to the other X11 window, and the game sees it.
   FocusWindow other(x, {0, 0, 200, 100});
-  ASSERT_TRUE(other.TakeFocus()) << "no X11 window of ours could take the focus";
-  ASSERT_TRUE(x.Key("Return"));
+  ASSERT_TRUE(WaitUntil([&] { return other.HasFocus(); })) << "the other X11 window never had the focus";
+  ASSERT_TRUE(PointerInto(kOutput.width / 2, kOutput.height / 2));
+  ASSERT_TRUE(X().Key("Return"));
   ASSERT_TRUE(other.WaitForKey("Return", true)) << "Return did not go to the other X11 window";
   const bool playing = WaitUntil([&] {
     c = x.GrabWindow(*window);
@@ -203,19 +245,14 @@ TEST(WaylandWithXWayland, RunsAsAnX11WindowAndReturnTypedToAnotherX11WindowStart
 
 // ---------------------------------------------------------------- Wayland alone
 
-// Weston's headless backend has no input devices; its X11 backend, in an
-// X server of the test's own, takes the keys and the pointer that xdotool
-// gives that server and hands them on to the Wayland clients.
-class WaylandAlone : public XSessionTest {
+class WaylandAlone : public Session {
  protected:
-  XSession::Options SessionOptions() const override { return {.width = 800, .height = 600, .windowManager = false}; }
-
-  // Where the game's 32 x 32 window stands in the compositor's output (its
-  // window on the X server at 0, 0), found by the first frame's pixels.
-  std::optional<Rect> FindFirstFrame(const Rect& output) {
-    const Capture c = X().Grab(output);
-    for (int y = 0; y + kSize <= output.height; ++y)
-      for (int x = 0; x + kSize <= output.width; ++x) {
+  // Where the game's 32 x 32 window stands in the compositor's output, found
+  // by the first frame's pixels.
+  std::optional<Rect> FindFirstFrame() {
+    const Capture c = X().Grab(kOutput);
+    for (int y = 0; y + kSize <= kOutput.height; ++y)
+      for (int x = 0; x + kSize <= kOutput.width; ++x) {
         if (c.At(x + 1, y + 1) != kSilver || c.At(x, y) != kGrey) continue;
         Capture part;
         part.area = {0, 0, kSize, kSize};
@@ -228,39 +265,30 @@ class WaylandAlone : public XSessionTest {
 };
 
 TEST_F(WaylandAlone, StartsSaysWhatIsLostPlaysWithTheFocusAndTheCompositorMovesIt) {
-  Weston weston({"--backend=x11-backend.so", "--use-pixman", "--width=640", "--height=480"},
-                {{"DISPLAY", X().DisplayName()}});
-  ASSERT_TRUE(weston.Up());
-  const auto output = X().WaitForWindow({.title = "Weston Compositor - screen0", .pid = std::nullopt}, kStartTimeout);
-  ASSERT_TRUE(output) << "weston showed no output window\n" << weston.Output();
-  const Rect area = X().Describe(*output).geometry;
-
+  ASSERT_TRUE(StartWeston(false));
   ProgramCopy copy(ProgramPath("E2E_PATH_QUIBBET", E2E_PATH_QUIBBET));
-  auto game = StartInSession(copy, weston, std::nullopt);
+  auto game = StartInSession(copy, *weston_, std::nullopt);
   std::string line;
   ASSERT_TRUE(SaysOneLine(*game, "Wayland", line));
   for (const char* lost : {"place", "on top", "focus"}) EXPECT_NE(line.find(lost), std::string::npos) << line;
 
   std::optional<Rect> at;
-  ASSERT_TRUE(WaitUntil([&] { return (at = FindFirstFrame(area)).has_value(); }))
+  ASSERT_TRUE(WaitUntil([&] { return (at = FindFirstFrame()).has_value(); }))
       << "the game's first frame never showed\n" << game->Output();
 
-  // The compositor follows the pointer only once it has come into its
-  // window; then a left drag on a corridor is the compositor's move.
+  // A left drag on a corridor is the compositor's move.
   constexpr int kSteps = 10, kStepX = 13, kStepY = 7;
-  ASSERT_TRUE(X().MouseMove(area.width + 50, area.height + 50));
-  ASSERT_TRUE(X().MouseMove(area.x + at->x + 3, area.y + at->y + 19));
+  ASSERT_TRUE(PointerInto(at->x + 3, at->y + 19));
   ASSERT_TRUE(X().MouseDown(1));
-  for (int i = 1; i <= kSteps; ++i)
-    ASSERT_TRUE(X().MouseMove(area.x + at->x + 3 + kStepX * i, area.y + at->y + 19 + kStepY * i));
+  for (int i = 1; i <= kSteps; ++i) ASSERT_TRUE(X().MouseMove(at->x + 3 + kStepX * i, at->y + 19 + kStepY * i));
   ASSERT_TRUE(X().MouseUp(1));
   // The compositor draws the pointer into its output: it goes to the corner
   // farthest from the window.
-  ASSERT_TRUE(X().MouseMove(area.x + (at->x < area.width / 2 ? area.width - 3 : 2),
-                            area.y + (at->y < area.height / 2 ? area.height - 3 : 2)));
+  ASSERT_TRUE(X().MouseMove(at->x < kOutput.width / 2 ? kOutput.width - 3 : 2,
+                            at->y < kOutput.height / 2 ? kOutput.height - 3 : 2));
   std::optional<Rect> moved;
   ASSERT_TRUE(WaitUntil([&] {
-    moved = FindFirstFrame(area);
+    moved = FindFirstFrame();
     return moved && *moved != *at;
   })) << "the window did not follow the drag from " << *at;
   // The move starts where the pointer is when the game asks for it, which a
@@ -269,13 +297,12 @@ TEST_F(WaylandAlone, StartsSaysWhatIsLostPlaysWithTheFocusAndTheCompositorMovesI
   const int dx = moved->x - at->x, steps = dx / kStepX;
   EXPECT_TRUE(dx % kStepX == 0 && steps >= 1 && steps <= kSteps && moved->y - at->y == kStepY * steps)
       << "from " << *at << " to " << *moved;
-  at = moved;
 
   // The compositor gave the new window the keyboard focus.
   ASSERT_TRUE(X().Key("Return"));
   Capture c;
   const bool playing = WaitUntil([&] {
-    c = X().Grab({area.x + at->x, area.y + at->y, kSize, kSize});
+    c = X().Grab(*moved);
     return FirstFrameMismatches(c, kUnderPlate).empty();
   });
   c.SaveArtefact("playing");
