@@ -20,11 +20,6 @@ namespace {
 
 QScreen* Primary() { return qGuiApp ? QGuiApplication::primaryScreen() : nullptr; }
 
-// Twips to whole pixels as a window's place is cut: rounded, then divided
-// with the quotient cut toward zero. In doubles, so that no stored value
-// overflows on the way.
-double Pixels(Single twips, Single perPixel) { return std::trunc(std::nearbyint(twips) / std::nearbyint(perPixel)); }
-
 std::vector<long> Property32(::Display* d, ::Window w, const char* name, Atom type) {
   Atom actual;
   int format;
@@ -90,12 +85,11 @@ Long TopTwips() {
 
 bool ShowsOnAMonitor(Single left, Single top, Single width, Single height) {
   if (!qGuiApp) return true;
-  const double x = Pixels(left, TwipsPerPixelX()), y = Pixels(top, TwipsPerPixelY());
-  const double w = Pixels(width, TwipsPerPixelX()), h = Pixels(height, TwipsPerPixelY());
-  for (const QScreen* s : QGuiApplication::screens()) {
-    const QRect g = s->geometry();
-    if (x < g.x() + g.width() && x + w > g.x() && y < g.y() + g.height() && y + h > g.y()) return true;
-  }
+  // Cut to pixels as the window's own place and size will be.
+  const QRect window(TwipsToPixels(left, TwipsPerPixelX()), TwipsToPixels(top, TwipsPerPixelY()),
+                     TwipsToPixels(width, TwipsPerPixelX()), TwipsToPixels(height, TwipsPerPixelY()));
+  for (const QScreen* s : QGuiApplication::screens())
+    if (s->geometry().intersects(window)) return true;
   return false;
 }
 
