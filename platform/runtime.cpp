@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "platform/keys.h"
+#include "platform/monitors.h"
 
 namespace platform {
 
@@ -144,7 +145,7 @@ Long HeightPixels() {
 Long WidthTwips() { return static_cast<Long>(WidthPixels() * TwipsPerPixelX()); }
 Long WorkAreaHeightPixels() {
   QScreen* s = Primary();
-  return s ? s->availableGeometry().height() : 768;
+  return s ? WorkAreaHeight(*s) : 768;
 }
 }  // namespace Screen
 
