@@ -15,6 +15,9 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "platform/keys.h"
+#include "platform/monitors.h"
+
 namespace platform {
 
 void DoEvents() {
@@ -27,10 +30,6 @@ class RealClock : public Clock {
  public:
   void Sleep(Long ms) override {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-  }
-  std::int64_t NowMs() override {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
   }
 };
 
@@ -87,16 +86,15 @@ void ResolveExecutable() {
 }  // namespace
 
 void ManualClock::Sleep(Long ms) {
-  if (ms > 0) {
-    now_ += ms;
-    slept += ms;
-  }
+  if (ms > 0) slept += ms;
   ++sleeps;
 }
 
 void SetClock(std::shared_ptr<Clock> clock) { ClockSlot() = clock ? std::move(clock) : std::make_shared<RealClock>(); }
-Clock& CurrentClock() { return *ClockSlot(); }
-void Sleep(Long ms) { ClockSlot()->Sleep(ms); }
+void Sleep(Long ms) {
+  ClockSlot()->Sleep(ms);
+  KeysAfterSleep();
+}
 
 Single FixedRandom::Next() {
   // splitmix64: small, fast, and the same sequence in every run.
@@ -156,7 +154,7 @@ Long HeightPixels() {
 Long WidthTwips() { return static_cast<Long>(WidthPixels() * TwipsPerPixelX()); }
 Long WorkAreaHeightPixels() {
   QScreen* s = Primary();
-  return s ? s->availableGeometry().height() : 768;
+  return s ? WorkAreaHeight(*s) : 768;
 }
 }  // namespace Screen
 

@@ -1,8 +1,10 @@
 #include "ui/frmMenu.h"
 
-#include "game/Form1.h"
+#include <utility>
+
 #include "platform/convert.h"
-#include "platform/ending.h"
+#include "platform/process.h"
+#include "platform/runtime.h"
 #include "rgn/mod_RGN_UserFunction.h"
 #include "ui/frm_Version.h"
 
@@ -14,7 +16,7 @@ void Item(platform::MenuItem& item, const char* name, const char* caption, int i
 }
 }  // namespace
 
-frmMenu::frmMenu(Form1& form1) : platform::Window("frmMenu"), form1_(form1) {
+frmMenu::frmMenu(Owner owner) : platform::Window("frmMenu"), owner_(std::move(owner)) {
   SetCaption("frmMenu");
   Item(mpop, "mpop", "mpop");
   Item(medit, "medit", "モード");
@@ -38,16 +40,13 @@ frmMenu::frmMenu(Form1& form1) : platform::Window("frmMenu"), form1_(form1) {
 frmMenu::~frmMenu() { platform::SetDisplayLostHandler(nullptr); }
 
 void frmMenu::MarkSpeed(int index) {
-  h_c[0].Checked = index == 0;
-  h_c[1].Checked = index == 1;
+  for (int i = 0; i < kSpeedItems; ++i) h_c[i].Checked = index == i;
 }
 
 void frmMenu::h_c_Click(int Index) {
-  // The tick interval of each speed: normal, advanced.
-  static constexpr platform::Long kIntervals[] = {80, 60};
-  if (Index < 0 || Index > 1) return;
+  if (Index < 0 || Index >= kSpeedItems) return;
   MarkSpeed(Index);
-  form1_.Timer1.SetInterval(kIntervals[Index]);
+  owner_.SetSpeed(Index);
 }
 
 void frmMenu::mver_Click() {
@@ -64,7 +63,8 @@ void frmMenu::SavePlace() {
   // One window's place at one moment: both keys in one write, so that no
   // failure, signal or second copy of the game ending at the same time can
   // store the X of one place with the Y of another.
-  RGN_WriteIniKeys("Data", {{"X", platform::SingleText(form1_.Left())}, {"Y", platform::SingleText(form1_.Top())}});
+  const Place place = owner_.ReadPlace();
+  RGN_WriteIniKeys("Data", {{"X", platform::SingleText(place.Left)}, {"Y", platform::SingleText(place.Top)}});
 }
 
 void frmMenu::QueryUnload() {

@@ -107,8 +107,11 @@ class Ending : public GameTest {
   // Enter, then the plate goes and the play runs.
   void StartPlay() {
     ASSERT_TRUE(X().Key("Return"));
-    ASSERT_TRUE(WaitUntil([&] { return FirstFrameMismatches(X().Grab(place_), kUnderPlate).empty(); }))
-        << "the plate did not go";
+    Capture c;
+    ASSERT_TRUE(WaitUntil([&] {
+      c = X().Grab(place_);
+      return FirstFrameMismatches(c, kUnderPlate).empty();
+    })) << "the plate did not go:" << FirstFrameMismatches(c, kUnderPlate) << " " << X().Describe(window_);
   }
 
   // Whether the plate is up: its whole area the plate's grey and white, no
@@ -235,8 +238,9 @@ TEST_P(ServerKilled, AfterADragTheDraggedPlaceIsSaved) {
   ASSERT_TRUE(X().MouseMove(place_.x, place_.y + 16));
   ASSERT_TRUE(X().MouseDown(1));
   for (int i = 1; i <= 10; ++i) ASSERT_TRUE(X().MouseMove(place_.x + 17 * i, place_.y + 16 + 9 * i));
+  // The drag follows the pointer while the button is held.
+  ASSERT_TRUE(WaitUntil([&] { return X().Describe(window_).geometry.x == place_.x + 170; })) << X().Describe(window_);
   ASSERT_TRUE(X().MouseUp(1));
-  ASSERT_TRUE(WaitUntil([&] { return X().Describe(window_).geometry.x == place_.x + 170; }));
   const Rect dragged = Settled().geometry;
   ASSERT_EQ(dragged.y, place_.y + 90);
   // The game has seen the drag end once it plays again.
@@ -348,8 +352,12 @@ TEST_P(WriteCutShort, LeavesTheOldPlaceOrTheNewOne) {
   }
   const std::string after = copy_.ReadIni();
   EXPECT_TRUE(after == old || after == moved) << "the file holds\n" << after;
-  if (c.thenSignal == SIGTERM) EXPECT_EQ(after, moved) << "a second signal lost the place";
-  if (c.failFsync == 1) EXPECT_EQ(after, old) << "the write that failed changed the file";
+  if (c.thenSignal == SIGTERM) {
+    EXPECT_EQ(after, moved) << "a second signal lost the place";
+  }
+  if (c.failFsync == 1) {
+    EXPECT_EQ(after, old) << "the write that failed changed the file";
+  }
 
   // The next game's exit clears what a killed one left.
   ASSERT_NO_FATAL_FAILURE(StartGame());
@@ -395,7 +403,7 @@ TEST_P(CopiesEndingAtOnce, LeaveOneCopysPlaceWhole) {
     std::map<pid_t, WindowId> windows;
     ASSERT_TRUE(WaitUntil([&] {
       windows.clear();
-      for (WindowId w : X().FindWindows({.title = "Form1"})) {
+      for (WindowId w : X().FindWindows({.title = "Form1", .pid = std::nullopt})) {
         const WindowInfo info = X().Describe(w);
         if (info.geometry.width == kSize) windows[info.pid] = w;
       }

@@ -1,0 +1,32 @@
+#pragma once
+// Process-wide policy: how the whole process answers signals and the loss of
+// its X connections. It is all set here, once, at start-up, and nowhere else
+// in the program.
+#include <functional>
+
+namespace platform {
+
+// Called by main right after the toolkit's application object is made: the
+// toolkit installs X handlers of its own when it connects, and these must
+// replace them. Besides those:
+//
+// SIGTERM, SIGHUP and SIGINT (a logout, a closed terminal, Ctrl+C) close the
+// program as the window manager's close of its windows does (EndSession). The
+// signal only wakes the event loop; the forms are unloaded there, in whatever
+// the program is doing (inside the loop of a menu or a dialog too). A signal
+// ignored when the program started (nohup, a background job) stays ignored.
+void SetProcessPolicy();
+
+// Every loaded form unloaded, in the order they were loaded, as at the end of
+// a session; then End(0).
+[[noreturn]] void EndSession();
+
+// What must be kept when the display goes away: runs once, just before the
+// program ends with kFatalExitCode, and must touch no window. Null clears it.
+void SetDisplayLostHandler(std::function<void()> handler);
+
+// The connection to the display is gone: runs the handler (once, however often
+// this is called) and ends the program.
+[[noreturn]] void DisplayLost();
+
+}  // namespace platform

@@ -1,0 +1,168 @@
+#include "platform/toolkit_window.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "platform/internal.h"
+#include "platform/runtime.h"
+#include "platform/surface.h"
+
+#include <xcb/xcb.h>
+
+namespace platform {
+namespace {
+
+int MouseButton(Qt::MouseButton b) {
+  switch (b) {
+    case Qt::LeftButton: return vbLeftButton;
+    case Qt::RightButton: return vbRightButton;
+    case Qt::MiddleButton: return vbMiddleButton;
+    default: return 0;
+  }
+}
+
+int ShiftState(Qt::KeyboardModifiers m) {
+  return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) | (m & Qt::AltModifier ? 4 : 0);
+}
+
+struct Target {
+  Surface* surface;
+  Label* label;
+  QPointF at;  // in the target's own pixels
+};
+
+// The topmost child under `at` (in `s`'s pixels), searching inside it too.
+Target FindIn(Surface& s, QPointF at) {
+  const auto& children = SurfaceAccess::Children(s);
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    if (Label* l = it->label) {
+      const QRect box = SurfaceAccess::Geometry(*l);
+      if (l->Visible() && QRectF(box).contains(at)) return {nullptr, l, at - QPointF(box.topLeft())};
+      continue;
+    }
+    Surface& c = *it->surface;
+    const QRect box = SurfaceAccess::Geometry(c);
+    if (!c.Visible() || !QRectF(box).contains(at)) continue;
+    const QPointF inside = at - QPointF(box.topLeft());
+    if (c.Shape() && !c.Shape()->contains(QPoint(static_cast<int>(std::floor(inside.x())),
+                                                 static_cast<int>(std::floor(inside.y())))))
+      continue;
+    return FindIn(c, inside);
+  }
+  return {&s, nullptr, at};
+}
+
+// The window manager's close (WM_DELETE_WINDOW) of one of our windows, taken
+// before the toolkit sees it: the toolkit drops the close of a window that a
+// modal dialog blocks, and the game's window must close whatever is open over
+// it. The close runs from the event loop, as the toolkit's own would.
+class CloseRequests : public QAbstractNativeEventFilter {
+ public:
+  explicit CloseRequests(xcb_connection_t* c) : protocols_(Atom(c, "WM_PROTOCOLS")), close_(Atom(c, "WM_DELETE_WINDOW")) {}
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t" || !protocols_ || !close_) return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE) return false;
+    const auto* m = static_cast<const xcb_client_message_event_t*>(message);
+    if (m->format != 32 || m->type != protocols_ || m->data.data32[0] != close_) return false;
+    const WId id = m->window;
+    if (!dynamic_cast<SurfaceWidget*>(QWidget::find(id))) return false;
+    QMetaObject::invokeMethod(
+        qApp,
+        [id] {
+          if (auto* w = dynamic_cast<SurfaceWidget*>(QWidget::find(id))) w->RequestClose();
+        },
+        Qt::QueuedConnection);
+    return true;
+  }
+
+ private:
+  static xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return atom;
+  }
+  xcb_atom_t protocols_;
+  xcb_atom_t close_;
+};
+
+void WatchCloseRequests() {
+  static bool watching = false;
+  if (watching || !qApp) return;
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11 || !x11->connection()) return;
+  watching = true;
+  // Lives as long as the application.
+  qApp->installNativeEventFilter(new CloseRequests(x11->connection()));
+}
+
+}  // namespace
+
+SurfaceWidget::SurfaceWidget(Surface& owner) : QWidget(nullptr), owner_(owner) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+  WatchCloseRequests();
+}
+
+void SurfaceWidget::RequestClose() {
+  if (owner_.onCloseRequest) {
+    owner_.onCloseRequest();
+  } else {
+    close();
+  }
+}
+
+void SurfaceWidget::paintEvent(QPaintEvent*) {
+  const QImage frame = owner_.Frame();
+  QPainter p(this);
+  // Whole pixels only: at any scale the frame is enlarged by nearest neighbour.
+  p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  p.drawImage(QRect(QPoint(0, 0), frame.size()), frame);
+}
+
+void SurfaceWidget::mousePressEvent(QMouseEvent* e) {
+  e->accept();
+  LastPressOnScreen() = e->globalPosition().toPoint();
+  const Target t = FindIn(owner_, e->position());
+  const auto& handler = t.label ? t.label->onMouseDown : t.surface->onMouseDown;
+  if (!handler) return;
+  handler(MouseButton(e->button()), ShiftState(e->modifiers()), static_cast<Single>(t.at.x() * Screen::TwipsPerPixelX()),
+          static_cast<Single>(t.at.y() * Screen::TwipsPerPixelY()));
+}
+
+void SurfaceWidget::mouseReleaseEvent(QMouseEvent* e) { e->accept(); }
+
+void SurfaceWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+  // Only the left button double-clicks: for the others the second press is
+  // a press like the first (two right clicks in quick succession must not
+  // end the game while its menu opens).
+  if (e->button() != Qt::LeftButton) return mousePressEvent(e);
+  e->accept();
+  const Target t = FindIn(owner_, e->position());
+  const std::function<void()>& handler = t.label ? t.label->onDblClick : t.surface->onDblClick;
+  if (handler) handler();
+}
+
+void SurfaceWidget::closeEvent(QCloseEvent* e) {
+  if (!owner_.onCloseRequest) return QWidget::closeEvent(e);
+  e->ignore();
+  owner_.onCloseRequest();
+}
+
+QPoint& LastPressOnScreen() {
+  static QPoint at;
+  return at;
+}
+
+}  // namespace platform

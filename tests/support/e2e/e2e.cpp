@@ -1,0 +1,937 @@
+#include "e2e.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include <QImage>
+
+// Xlib's macros clash with Qt's names: it comes after every Qt header.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+extern char** environ;
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what); }
+
+// Windows come and go while the harness looks at them: a request about a
+// window that has just vanished must not end the test.
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+void InstallErrorHandler() {
+  static const bool installed = [] {
+    XSetErrorHandler(IgnoreXErrors);
+    return true;
+  }();
+  (void)installed;
+}
+
+Atom AtomOf(Display* d, const char* name) { return XInternAtom(d, name, False); }
+
+std::string AtomName(Display* d, Atom a) {
+  char* name = XGetAtomName(d, a);
+  if (!name) return {};
+  std::string result(name);
+  XFree(name);
+  return result;
+}
+
+// A property of 32-bit items (CARDINAL, WINDOW, ATOM); Xlib hands them over
+// as longs.
+std::optional<std::vector<long>> Property32(Display* d, ::Window w, const char* name, Atom type) {
+  Atom actualType = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int rc = XGetWindowProperty(d, w, AtomOf(d, name), 0, 1024, False, type, &actualType, &format, &count,
+                                    &after, &data);
+  std::optional<std::vector<long>> result;
+  if (rc == Success && data && format == 32 && actualType == type) {
+    const auto* items = reinterpret_cast<const long*>(data);
+    result.emplace(items, items + count);
+  }
+  if (data) XFree(data);
+  return result;
+}
+
+std::string TitleOf(Display* d, ::Window w) {
+  Atom actualType = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string title;
+  if (XGetWindowProperty(d, w, AtomOf(d, "_NET_WM_NAME"), 0, 1024, False, AtomOf(d, "UTF8_STRING"), &actualType,
+                         &format, &count, &after, &data) == Success &&
+      data && format == 8) {
+    title.assign(reinterpret_cast<const char*>(data), count);
+  }
+  if (data) XFree(data);
+  if (!title.empty()) return title;
+  char* name = nullptr;
+  if (XFetchName(d, w, &name) && name) {
+    title = name;
+    XFree(name);
+  }
+  return title;
+}
+
+std::vector<std::string> AtomNames(Display* d, const std::optional<std::vector<long>>& atoms) {
+  std::vector<std::string> names;
+  if (atoms)
+    for (long a : *atoms) names.push_back(AtomName(d, static_cast<Atom>(a)));
+  return names;
+}
+
+void Walk(Display* d, ::Window w, const std::function<void(::Window)>& visit) {
+  visit(w);
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(d, w, &root, &parent, &children, &count)) return;
+  std::vector<::Window> list(children, children + count);
+  if (children) XFree(children);
+  for (::Window c : list) Walk(d, c, visit);
+}
+
+// Turns a pixel of the server's visual into 0x00RRGGBB.
+struct ChannelMap {
+  explicit ChannelMap(unsigned long mask) {
+    if (!mask) return;
+    while (!(mask & 1)) {
+      mask >>= 1;
+      ++shift;
+    }
+    max = mask;
+  }
+  std::uint32_t operator()(unsigned long pixel) const {
+    if (!max) return 0;
+    return static_cast<std::uint32_t>(((pixel >> shift) & max) * 255 / max);
+  }
+  int shift = 0;
+  unsigned long max = 0;
+};
+
+std::string Sanitized(std::string s) {
+  for (char& c : s)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_')) c = '_';
+  return s;
+}
+
+const char* kOpenboxConfig = R"(<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <placement><policy>Smart</policy></placement>
+  <desktops><number>1</number></desktops>
+  <margins><top>0</top><bottom>0</bottom><left>0</left><right>0</right></margins>
+  <mouse>
+    <context name="Client">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Middle" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Right" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+    </context>
+  </mouse>
+</openbox_config>
+)";
+
+}  // namespace
+
+bool WaitUntil(const std::function<bool()>& done, Millis timeout, Millis poll) {
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    if (done()) return true;
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(poll);
+  }
+}
+
+fs::path ProgramPath(const std::string& envName, const char* builtIn) {
+  if (const char* fromEnv = std::getenv(envName.c_str()); fromEnv && *fromEnv) return fromEnv;
+  return builtIn ? fs::path(builtIn) : fs::path();
+}
+
+// ---------------------------------------------------------------- files
+
+TempDir::TempDir(const std::string& prefix) {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = (fs::path(base && *base ? base : "/tmp") / (prefix + "-XXXXXX")).string();
+  if (!mkdtemp(pattern.data())) Fail("mkdtemp " + pattern + ": " + std::strerror(errno));
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  if (keep_) return;
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out) Fail("cannot write " + path.string());
+}
+
+// ---------------------------------------------------------------- processes
+
+std::optional<Millis> CpuTime(pid_t pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  // The command's name, in parentheses, may hold blanks and parentheses of
+  // its own: the fields are counted from the last ')'.
+  const auto close = stat.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(stat.substr(close + 1));
+  std::string field;
+  long long utime = -1, stime = -1;
+  // Field 3 (the state) follows the name; utime and stime are fields 14 and 15.
+  for (int n = 3; n <= 15 && fields >> field; ++n) {
+    if (n == 14) utime = std::stoll(field);
+    if (n == 15) stime = std::stoll(field);
+  }
+  if (utime < 0 || stime < 0) return std::nullopt;
+  const long hz = sysconf(_SC_CLK_TCK);
+  return Millis((utime + stime) * 1000 / (hz > 0 ? hz : 100));
+}
+
+std::optional<long> PeakResidentKb(pid_t pid) {
+  std::istringstream status(ReadFile("/proc/" + std::to_string(pid) + "/status"));
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return std::nullopt;
+}
+
+std::string Describe(const ExitStatus& status) {
+  return status.exited ? "exit code " + std::to_string(status.code)
+                       : std::string("signal ") + strsignal(status.code);
+}
+
+Process::Process(const LaunchOptions& options) : stdout_(options.stdoutPath), stderr_(options.stderrPath) {
+  if (options.argv.empty()) Fail("no program to start");
+
+  // Everything the child needs is built before fork: after it, only
+  // async-signal-safe calls.
+  std::map<std::string, std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry(*e);
+    const auto eq = entry.find('=');
+    if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
+  }
+  for (const auto& name : options.unsetEnv) env.erase(name);
+  for (const auto& [name, value] : options.env) env[name] = value;
+  std::vector<std::string> envText;
+  for (const auto& [name, value] : env) envText.push_back(name + "=" + value);
+  std::vector<char*> envp, argv;
+  for (auto& e : envText) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args = options.argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  auto openOut = [](const fs::path& p) {
+    const int fd = open(p.empty() ? "/dev/null" : p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) Fail("cannot open " + p.string() + ": " + std::strerror(errno));
+    return fd;
+  };
+  const int outFd = openOut(options.stdoutPath);
+  const int errFd = openOut(options.stderrPath);
+  const int inFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) Fail("pipe2");
+  const std::string dir = options.workingDir.string();
+  const pid_t parent = getpid();
+
+  pid_ = fork();
+  if (pid_ < 0) Fail(std::string("fork: ") + std::strerror(errno));
+  if (pid_ == 0) {
+    setpgid(0, 0);
+    // The child must not outlive a test that crashes.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+    dup2(inFd, 0);
+    dup2(outFd, 1);
+    dup2(errFd, 2);
+    if (options.passFd == 3)
+      fcntl(3, F_SETFD, 0);
+    else if (options.passFd >= 0)
+      dup2(options.passFd, 3);
+    if (!dir.empty() && chdir(dir.c_str()) != 0) {
+      const int err = errno;
+      (void)!write(report[1], &err, sizeof err);
+      _exit(127);
+    }
+    execvpe(argv[0], argv.data(), envp.data());
+    const int err = errno;
+    (void)!write(report[1], &err, sizeof err);
+    _exit(127);
+  }
+  // Both sides set the group, so a kill right after the start reaches it.
+  setpgid(pid_, pid_);
+  close(report[1]);
+  close(outFd);
+  close(errFd);
+  close(inFd);
+  int err = 0;
+  ssize_t got;
+  do got = read(report[0], &err, sizeof err);
+  while (got < 0 && errno == EINTR);
+  close(report[0]);
+  if (got == sizeof err) {
+    reap(true);
+    Fail("cannot start " + options.argv[0] + ": " + std::strerror(err));
+  }
+}
+
+Process::~Process() {
+  if (pid_ > 0 && !status_) Kill();
+}
+
+std::optional<ExitStatus> Process::reap(bool block) {
+  if (status_) return status_;
+  // Looked at without reaping first: while the leader is a zombie its id
+  // cannot be reused, so whatever is left of its group can be killed safely.
+  siginfo_t info{};
+  int r;
+  do r = waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT | (block ? 0 : WNOHANG));
+  while (r < 0 && errno == EINTR);
+  if (r != 0 || info.si_pid != pid_) return std::nullopt;
+  kill(-pid_, SIGKILL);
+  int raw = 0;
+  while (waitpid(pid_, &raw, 0) < 0 && errno == EINTR) {
+  }
+  ExitStatus s;
+  s.exited = WIFEXITED(raw);
+  s.code = s.exited ? WEXITSTATUS(raw) : WTERMSIG(raw);
+  status_ = s;
+  return status_;
+}
+
+bool Process::Running() { return !reap(false); }
+
+std::optional<ExitStatus> Process::WaitForExit(Millis timeout) {
+  WaitUntil([&] { return !Running(); }, timeout, 5ms);
+  return status_;
+}
+
+ExitStatus Process::Kill() {
+  if (status_) return *status_;
+  kill(-pid_, SIGTERM);
+  if (!WaitForExit(3s)) {
+    kill(-pid_, SIGKILL);
+    reap(true);
+  }
+  return *status_;
+}
+
+std::string Process::Stdout() const { return stdout_.empty() ? std::string() : ReadFile(stdout_); }
+std::string Process::Stderr() const { return stderr_.empty() ? std::string() : ReadFile(stderr_); }
+std::string Process::Output() const {
+  return "--- stdout of pid " + std::to_string(pid_) + "\n" + Stdout() + "--- stderr\n" + Stderr() + "---\n";
+}
+
+ProgramCopy::ProgramCopy(const fs::path& built) : dir_("quibbet-run") {
+  if (built.empty() || !fs::exists(built)) Fail("no program at '" + built.string() + "'");
+  exe_ = dir_.Path() / built.filename();
+  fs::copy_file(built, exe_);
+  fs::permissions(exe_, fs::perms::owner_all, fs::perm_options::add);
+}
+
+fs::path ProgramCopy::IniPath() const { return dir_.Path() / (exe_.stem().string() + ".ini"); }
+bool ProgramCopy::IniExists() const { return fs::exists(IniPath()); }
+std::string ProgramCopy::ReadIni() const { return ReadFile(IniPath()); }
+void ProgramCopy::WriteIni(const std::string& bytes) const { WriteFile(IniPath(), bytes); }
+
+// ---------------------------------------------------------------- windows
+
+std::ostream& operator<<(std::ostream& os, const Rect& r) {
+  return os << r.width << "x" << r.height << "+" << r.x << "+" << r.y;
+}
+
+bool WindowInfo::HasState(const std::string& atom) const {
+  return std::find(netWmState.begin(), netWmState.end(), atom) != netWmState.end();
+}
+
+bool WindowInfo::Decorated() const {
+  if (frameExtents && std::any_of(frameExtents->begin(), frameExtents->end(), [](long e) { return e != 0; }))
+    return true;
+  return frameGeometry.width != geometry.width || frameGeometry.height != geometry.height;
+}
+
+std::ostream& operator<<(std::ostream& os, const WindowInfo& w) {
+  os << "window 0x" << std::hex << w.id << std::dec << " '" << w.title << "' pid " << w.pid << " at "
+     << w.geometry << (w.viewable ? " viewable" : " not viewable")
+     << (w.overrideRedirect ? " override-redirect" : "") << " frame " << w.frameGeometry << " extents";
+  if (w.frameExtents)
+    for (long e : *w.frameExtents) os << " " << e;
+  else
+    os << " none";
+  os << " state";
+  for (const auto& s : w.netWmState) os << " " << s;
+  os << " type";
+  for (const auto& t : w.windowType) os << " " << t;
+  return os;
+}
+
+// ---------------------------------------------------------------- pixels
+
+QImage Capture::ToImage() const {
+  QImage image(area.width, area.height, QImage::Format_RGB32);
+  for (int y = 0; y < area.height; ++y)
+    for (int x = 0; x < area.width; ++x) image.setPixel(x, y, 0xFF000000u | At(x, y));
+  return image;
+}
+
+fs::path ArtefactsDir() {
+#ifdef QUIBBET_E2E_ARTIFACTS
+  fs::path dir = ProgramPath("QUIBBET_E2E_ARTIFACTS", QUIBBET_E2E_ARTIFACTS);
+#else
+  fs::path dir = ProgramPath("QUIBBET_E2E_ARTIFACTS", nullptr);
+#endif
+  if (dir.empty()) dir = fs::temp_directory_path() / "quibbet-e2e-artifacts";
+  fs::create_directories(dir);
+  return dir;
+}
+
+fs::path Capture::SaveArtefact(const std::string& label, int scale) const {
+  std::string name = "capture";
+  if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
+    name = std::string(info->test_suite_name()) + "." + info->name();
+  const fs::path path = ArtefactsDir() / (Sanitized(name + "-" + label) + ".png");
+  const QImage big =
+      ToImage().scaled(area.width * scale, area.height * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  if (!big.save(QString::fromStdString(path.string()), "PNG")) Fail("cannot save " + path.string());
+  return path;
+}
+
+// ---------------------------------------------------------------- session
+
+XSession::XSession() : XSession(Options{}) {}
+
+XSession::XSession(const Options& options) : dir_("quibbet-x") {
+  InstallErrorHandler();
+  if (!options.attach.empty()) {
+    displayName_ = options.attach;
+    dpy_ = XOpenDisplay(displayName_.c_str());
+    if (!dpy_) Fail("cannot open display " + displayName_);
+    return;
+  }
+
+  // The server picks a free display itself and tells us which through the
+  // pipe, once it accepts connections: no guessing, no race between sessions.
+  int ready[2];
+  if (pipe2(ready, O_CLOEXEC) != 0) Fail("pipe2");
+  LaunchOptions server;
+  server.argv = {"Xvfb",    "-displayfd", "3",        "-screen", "0",
+                 std::to_string(options.width) + "x" + std::to_string(options.height) + "x24",
+                 "-nolisten", "tcp",      "-dpi",     "96",      "-nocursor", "-noreset"};
+  server.stdoutPath = dir_.Path() / "xvfb.out";
+  server.stderrPath = dir_.Path() / "xvfb.err";
+  server.passFd = ready[1];
+  try {
+    server_ = std::make_unique<Process>(server);
+  } catch (...) {
+    close(ready[0]);
+    close(ready[1]);
+    throw;
+  }
+  close(ready[1]);
+
+  std::string number;
+  const auto deadline = Clock::now() + kStartTimeout;
+  while (number.find('\n') == std::string::npos) {
+    const auto left = std::chrono::duration_cast<Millis>(deadline - Clock::now()).count();
+    pollfd p{ready[0], POLLIN, 0};
+    if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) break;
+    char buf[32];
+    const ssize_t got = read(ready[0], buf, sizeof buf);
+    if (got <= 0) break;
+    number.append(buf, static_cast<std::size_t>(got));
+  }
+  close(ready[0]);
+  if (number.find('\n') == std::string::npos) Fail("Xvfb did not report a display\n" + server_->Output());
+  displayName_ = ":" + number.substr(0, number.find('\n'));
+
+  dpy_ = XOpenDisplay(displayName_.c_str());
+  if (!dpy_) Fail("cannot open display " + displayName_);
+
+  // The first monitor takes Xvfb's one output, so the server's own monitor
+  // of the whole screen goes; the others are parts of the screen without one.
+  // The session's connection keeps them: the server forgets them when its
+  // last client leaves.
+  for (std::size_t i = 0; i < options.monitors.size(); ++i) {
+    const Monitor& m = options.monitors[i];
+    const std::string name = (m.primary ? "*" : "") + std::string("M") + std::to_string(i);
+    std::ostringstream geometry;
+    // Physical sizes are made up: 96 pixels to the inch.
+    geometry << m.area.width << "/" << m.area.width * 254 / 960 << "x" << m.area.height << "/"
+             << m.area.height * 254 / 960 << "+" << m.area.x << "+" << m.area.y;
+    LaunchOptions xrandr;
+    xrandr.argv = {"xrandr", "--setmonitor", name, geometry.str(), i == 0 ? "screen" : "none"};
+    xrandr.env = {{"DISPLAY", displayName_}};
+    xrandr.unsetEnv = {"XAUTHORITY"};
+    xrandr.stdoutPath = dir_.Path() / "xrandr.out";
+    xrandr.stderrPath = dir_.Path() / "xrandr.err";
+    Process p(xrandr);
+    const auto status = p.WaitForExit(kWaitTimeout);
+    if (!status || !status->Ok()) Fail("xrandr --setmonitor " + name + " " + geometry.str() + " failed\n" + p.Output());
+  }
+
+  if (!options.windowManager) return;
+  WriteFile(dir_.Path() / "rc.xml", kOpenboxConfig);
+  LaunchOptions wm;
+  wm.argv = {"openbox", "--config-file", (dir_.Path() / "rc.xml").string(), "--sm-disable"};
+  const std::string home = dir_.Path().string();
+  wm.env = {{"DISPLAY", displayName_},   {"HOME", home},          {"XDG_CONFIG_HOME", home},
+            {"XDG_CACHE_HOME", home},    {"XDG_DATA_HOME", home}, {"XDG_CONFIG_DIRS", home}};
+  wm.unsetEnv = {"XAUTHORITY", "SESSION_MANAGER"};
+  wm.stdoutPath = dir_.Path() / "openbox.out";
+  wm.stderrPath = dir_.Path() / "openbox.err";
+  wm_ = std::make_unique<Process>(wm);
+
+  // A window manager is ready when the root names a check window that names
+  // itself back, and the work area it computes is published.
+  const ::Window root = DefaultRootWindow(dpy_);
+  const bool up = WaitUntil(
+      [&] {
+        if (!wm_->Running()) return false;
+        const auto check = Property32(dpy_, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+        if (!check || check->size() != 1) return false;
+        const auto self = Property32(dpy_, static_cast<::Window>((*check)[0]), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+        return self && self->size() == 1 && (*self)[0] == (*check)[0] &&
+               Property32(dpy_, root, "_NET_WORKAREA", XA_CARDINAL).has_value();
+      },
+      kStartTimeout, 10ms);
+  if (!up) Fail("openbox did not come up on " + displayName_ + "\n" + Logs());
+
+  // It names itself before it handles its first map request, and a window
+  // mapped in between is never managed. A probe window, mapped again until
+  // the window manager lists it, shows that it has really started.
+  const ::Window probe = XCreateSimpleWindow(dpy_, root, 0, 0, 1, 1, 0, 0, 0);
+  auto listed = [&] {
+    const auto clients = Property32(dpy_, root, "_NET_CLIENT_LIST", XA_WINDOW);
+    return clients && std::find(clients->begin(), clients->end(), static_cast<long>(probe)) != clients->end();
+  };
+  bool managed = false;
+  const auto managedBy = Clock::now() + kStartTimeout;
+  while (!managed && Clock::now() < managedBy) {
+    XUnmapWindow(dpy_, probe);
+    XMapWindow(dpy_, probe);
+    XFlush(dpy_);
+    managed = WaitUntil(listed, 500ms);
+  }
+  XDestroyWindow(dpy_, probe);
+  XFlush(dpy_);
+  if (!managed || !WaitUntil([&] { return !listed(); }))
+    Fail("openbox does not manage windows on " + displayName_ + "\n" + Logs());
+}
+
+XSession::~XSession() {
+  if (dpy_) {
+    for (WindowId w : own_) XDestroyWindow(dpy_, w);
+    XCloseDisplay(dpy_);
+  }
+  wm_.reset();
+  server_.reset();
+}
+
+void XSession::KillServer() {
+  if (dpy_) {
+    for (WindowId w : own_) XDestroyWindow(dpy_, w);
+    own_.clear();
+    XCloseDisplay(dpy_);
+    dpy_ = nullptr;
+  }
+  if (server_) server_->Kill();
+  if (wm_) wm_->Kill();
+}
+
+pid_t XSession::ServerPid() const { return server_ ? server_->Pid() : 0; }
+
+int XSession::ScreenWidth() const { return DisplayWidth(dpy_, DefaultScreen(dpy_)); }
+int XSession::ScreenHeight() const { return DisplayHeight(dpy_, DefaultScreen(dpy_)); }
+
+Rect XSession::WorkArea() const {
+  const auto area = Property32(dpy_, DefaultRootWindow(dpy_), "_NET_WORKAREA", XA_CARDINAL);
+  if (!area || area->size() < 4) return {0, 0, ScreenWidth(), ScreenHeight()};
+  return {static_cast<int>((*area)[0]), static_cast<int>((*area)[1]), static_cast<int>((*area)[2]),
+          static_cast<int>((*area)[3])};
+}
+
+std::map<std::string, std::string> XSession::Env() const {
+  return {{"DISPLAY", displayName_}, {"QT_QPA_PLATFORM", "xcb"}};
+}
+
+std::unique_ptr<Process> XSession::Launch(const fs::path& program, const fs::path& logDir,
+                                          const std::map<std::string, std::string>& extraEnv,
+                                          const std::vector<std::string>& args,
+                                          const std::vector<std::string>& wrapper) {
+  LaunchOptions o;
+  o.argv = wrapper;
+  o.argv.push_back(program.string());
+  o.argv.insert(o.argv.end(), args.begin(), args.end());
+  o.env = Env();
+  // A private runtime folder (mkdtemp makes it 0700, as Qt wants it).
+  o.env["XDG_RUNTIME_DIR"] = logDir.string();
+  for (const auto& [k, v] : extraEnv) o.env[k] = v;
+  // Nothing of the desktop the tests were started from may leak in.
+  o.unsetEnv = {"XAUTHORITY", "WAYLAND_DISPLAY", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
+                "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_ENABLE_HIGHDPI_SCALING", "SESSION_MANAGER"};
+  o.workingDir = logDir;
+  const std::string stem = program.stem().string();
+  o.stdoutPath = logDir / (stem + ".stdout");
+  o.stderrPath = logDir / (stem + ".stderr");
+  return std::make_unique<Process>(o);
+}
+
+std::vector<WindowId> XSession::FindWindows(const WindowQuery& query) const {
+  std::vector<WindowId> found;
+  Walk(dpy_, DefaultRootWindow(dpy_), [&](::Window w) {
+    if (TitleOf(dpy_, w) != query.title) return;
+    if (query.pid) {
+      const auto pid = Property32(dpy_, w, "_NET_WM_PID", XA_CARDINAL);
+      if (!pid || pid->empty() || (*pid)[0] != *query.pid) return;
+    }
+    if (query.viewable) {
+      XWindowAttributes a;
+      if (!XGetWindowAttributes(dpy_, w, &a) || a.map_state != IsViewable) return;
+    }
+    found.push_back(w);
+  });
+  return found;
+}
+
+std::optional<WindowId> XSession::WaitForWindow(const WindowQuery& query, Millis timeout) const {
+  std::optional<WindowId> found;
+  WaitUntil(
+      [&] {
+        const auto all = FindWindows(query);
+        if (!all.empty()) found = all.front();
+        return found.has_value();
+      },
+      timeout, 20ms);
+  return found;
+}
+
+WindowInfo XSession::Describe(WindowId window) const {
+  WindowInfo info;
+  info.id = window;
+  const ::Window root = DefaultRootWindow(dpy_);
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(dpy_, window, &a)) return info;
+  info.title = TitleOf(dpy_, window);
+  if (const auto pid = Property32(dpy_, window, "_NET_WM_PID", XA_CARDINAL); pid && !pid->empty())
+    info.pid = static_cast<pid_t>((*pid)[0]);
+  int rx = 0, ry = 0;
+  ::Window child = 0;
+  XTranslateCoordinates(dpy_, window, root, 0, 0, &rx, &ry, &child);
+  info.geometry = {rx, ry, a.width, a.height};
+  info.viewable = a.map_state == IsViewable;
+  info.overrideRedirect = a.override_redirect;
+  info.netWmState = AtomNames(dpy_, Property32(dpy_, window, "_NET_WM_STATE", XA_ATOM));
+  info.windowType = AtomNames(dpy_, Property32(dpy_, window, "_NET_WM_WINDOW_TYPE", XA_ATOM));
+  info.frameExtents = Property32(dpy_, window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+
+  ::Window w = window;
+  for (;;) {
+    ::Window r = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(dpy_, w, &r, &parent, &children, &count)) break;
+    if (children) XFree(children);
+    if (parent == root || parent == 0) break;
+    w = parent;
+  }
+  info.frame = w;
+  XWindowAttributes fa;
+  if (XGetWindowAttributes(dpy_, w, &fa)) {
+    int fx = 0, fy = 0;
+    XTranslateCoordinates(dpy_, w, root, 0, 0, &fx, &fy, &child);
+    info.frameGeometry = {fx - fa.border_width, fy - fa.border_width, fa.width + 2 * fa.border_width,
+                          fa.height + 2 * fa.border_width};
+  }
+  return info;
+}
+
+std::vector<WindowId> XSession::ClientStacking() const {
+  std::vector<WindowId> list;
+  if (const auto s = Property32(dpy_, DefaultRootWindow(dpy_), "_NET_CLIENT_LIST_STACKING", XA_WINDOW))
+    for (long w : *s) list.push_back(static_cast<WindowId>(w));
+  return list;
+}
+
+WindowId XSession::ActiveWindow() const {
+  const auto a = Property32(dpy_, DefaultRootWindow(dpy_), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+  return a && !a->empty() ? static_cast<WindowId>((*a)[0]) : 0;
+}
+
+WindowId XSession::FocusedWindow() const {
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(dpy_, &focus, &revert);
+  return focus;
+}
+
+namespace {
+
+Capture ToCapture(XImage* image, const Rect& area) {
+  const ChannelMap red(image->red_mask), green(image->green_mask), blue(image->blue_mask);
+  Capture c;
+  c.area = area;
+  c.pixels.reserve(static_cast<std::size_t>(area.width) * area.height);
+  for (int y = 0; y < area.height; ++y)
+    for (int x = 0; x < area.width; ++x) {
+      const unsigned long p = XGetPixel(image, x, y);
+      c.pixels.push_back(red(p) << 16 | green(p) << 8 | blue(p));
+    }
+  XDestroyImage(image);
+  return c;
+}
+
+}  // namespace
+
+Capture XSession::Grab(const Rect& area) const {
+  XImage* image = XGetImage(dpy_, DefaultRootWindow(dpy_), area.x, area.y, static_cast<unsigned>(area.width),
+                            static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
+  if (!image) {
+    std::ostringstream what;
+    what << "XGetImage of " << area << " failed (it must lie on the screen)";
+    Fail(what.str());
+  }
+  return ToCapture(image, area);
+}
+
+Capture XSession::GrabWindow(WindowId window) const {
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(dpy_, window, &a)) Fail("no window to grab");
+  XImage* image =
+      XGetImage(dpy_, window, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  if (!image) Fail("XGetImage of a window failed");
+  return ToCapture(image, {0, 0, a.width, a.height});
+}
+
+std::optional<Capture> XSession::GrabSettled(const Rect& area, Millis timeout) const {
+  std::optional<Capture> settled;
+  Capture last = Grab(area);
+  WaitUntil(
+      [&] {
+        Capture next = Grab(area);
+        if (next.pixels == last.pixels) {
+          settled = std::move(next);
+          return true;
+        }
+        last = std::move(next);
+        return false;
+      },
+      timeout, 15ms);
+  return settled;
+}
+
+bool XSession::KeyIsDown(const std::string& keysym) const {
+  const KeySym sym = XStringToKeysym(keysym.c_str());
+  const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(dpy_, sym);
+  if (!code) Fail("no key code for keysym '" + keysym + "'");
+  char keys[32];
+  XQueryKeymap(dpy_, keys);
+  return (keys[code / 8] >> (code % 8)) & 1;
+}
+
+void XSession::ReserveBottomStrut(int pixels) {
+  const int w = ScreenWidth(), h = ScreenHeight();
+  const ::Window root = DefaultRootWindow(dpy_);
+  const ::Window dock = XCreateSimpleWindow(dpy_, root, 0, h - pixels, static_cast<unsigned>(w),
+                                            static_cast<unsigned>(pixels), 0, 0, 0);
+  own_.push_back(dock);
+  const long type = static_cast<long>(AtomOf(dpy_, "_NET_WM_WINDOW_TYPE_DOCK"));
+  XChangeProperty(dpy_, dock, AtomOf(dpy_, "_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&type), 1);
+  const long strut[4] = {0, 0, 0, pixels};
+  XChangeProperty(dpy_, dock, AtomOf(dpy_, "_NET_WM_STRUT"), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(strut), 4);
+  const long partial[12] = {0, 0, 0, pixels, 0, 0, 0, 0, 0, 0, 0, w - 1};
+  XChangeProperty(dpy_, dock, AtomOf(dpy_, "_NET_WM_STRUT_PARTIAL"), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(partial), 12);
+  XStoreName(dpy_, dock, "Strut");
+  XMapWindow(dpy_, dock);
+  XFlush(dpy_);
+  if (!WaitUntil([&] { return WorkArea().height == h - pixels; })) {
+    std::ostringstream what;
+    const WindowInfo info = Describe(dock);
+    const auto clients = Property32(dpy_, root, "_NET_CLIENT_LIST", XA_WINDOW);
+    what << "the window manager did not shrink the work area " << WorkArea() << " for a strut of " << pixels
+         << ": " << info << ", " << (clients ? clients->size() : 0) << " clients";
+    Fail(what.str());
+  }
+}
+
+bool XSession::Xdotool(const std::vector<std::string>& args) const {
+  LaunchOptions o;
+  o.argv = {"xdotool"};
+  o.argv.insert(o.argv.end(), args.begin(), args.end());
+  o.env = {{"DISPLAY", displayName_}};
+  o.unsetEnv = {"XAUTHORITY"};
+  o.stdoutPath = dir_.Path() / "xdotool.out";
+  o.stderrPath = dir_.Path() / "xdotool.err";
+  Process p(o);
+  const auto status = p.WaitForExit(kWaitTimeout);
+  if (status && status->Ok()) return true;
+  std::cerr << "xdotool";
+  for (const auto& a : args) std::cerr << " " << a;
+  std::cerr << ": " << (status ? e2e::Describe(*status) : std::string("did not finish")) << "\n" << p.Output();
+  return false;
+}
+
+bool XSession::MouseMove(int rootX, int rootY) const {
+  // xdotool's --sync waits for the pointer to move, which it never does when
+  // it already stands at the target.
+  ::Window root = 0, child = 0;
+  int rx = 0, ry = 0, wx = 0, wy = 0;
+  unsigned int mask = 0;
+  if (XQueryPointer(Dpy(), DefaultRootWindow(Dpy()), &root, &child, &rx, &ry, &wx, &wy, &mask) && rx == rootX &&
+      ry == rootY) {
+    return true;
+  }
+  return Xdotool({"mousemove", "--sync", std::to_string(rootX), std::to_string(rootY)});
+}
+
+bool XSession::DoubleClick(int button) const {
+  return Xdotool({"click", "--repeat", "2", "--delay", "60", std::to_string(button)});
+}
+
+std::string XSession::Logs() const {
+  std::string logs = "--- X session " + displayName_ + " in " + dir_.Path().string() + "\n";
+  for (const char* name : {"xvfb.err", "xrandr.err", "openbox.out", "openbox.err"}) {
+    const fs::path p = dir_.Path() / name;
+    if (fs::exists(p)) logs += std::string("--- ") + name + "\n" + ReadFile(p);
+  }
+  return logs;
+}
+
+// ---------------------------------------------------------------- focus
+
+FocusWindow::FocusWindow(const XSession& session, const Rect& where, const std::string& title) : session_(session) {
+  dpy_ = XOpenDisplay(session.DisplayName().c_str());
+  if (!dpy_) Fail("cannot open display " + session.DisplayName());
+  const ::Window root = DefaultRootWindow(dpy_);
+  window_ = XCreateSimpleWindow(dpy_, root, where.x, where.y, static_cast<unsigned>(where.width),
+                                static_cast<unsigned>(where.height), 0, BlackPixel(dpy_, DefaultScreen(dpy_)),
+                                WhitePixel(dpy_, DefaultScreen(dpy_)));
+  XStoreName(dpy_, window_, title.c_str());
+  XSizeHints size{};
+  size.flags = USPosition | USSize;
+  size.x = where.x;
+  size.y = where.y;
+  size.width = where.width;
+  size.height = where.height;
+  XSetWMNormalHints(dpy_, window_, &size);
+  XWMHints hints{};
+  hints.flags = InputHint | StateHint;
+  hints.input = True;
+  hints.initial_state = NormalState;
+  XSetWMHints(dpy_, window_, &hints);
+  XSelectInput(dpy_, window_, KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask);
+  XMapWindow(dpy_, window_);
+  XFlush(dpy_);
+  const bool mapped = WaitUntil([&] {
+    XWindowAttributes a;
+    return XGetWindowAttributes(dpy_, window_, &a) && a.map_state == IsViewable;
+  });
+  if (!mapped) Fail("the focus window was not mapped");
+}
+
+FocusWindow::~FocusWindow() {
+  if (!dpy_) return;
+  XDestroyWindow(dpy_, window_);
+  XCloseDisplay(dpy_);
+}
+
+bool FocusWindow::HasFocus() const {
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(dpy_, &focus, &revert);
+  return focus == window_;
+}
+
+bool FocusWindow::TakeFocus(Millis timeout) {
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = window_;
+  ev.xclient.message_type = AtomOf(dpy_, "_NET_ACTIVE_WINDOW");
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = 2;  // from a pager: the window manager obeys without focus-stealing rules
+  ev.xclient.data.l[1] = CurrentTime;
+  XSendEvent(dpy_, DefaultRootWindow(dpy_), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+  XSetInputFocus(dpy_, window_, RevertToParent, CurrentTime);
+  XFlush(dpy_);
+  return WaitUntil([&] { return HasFocus(); }, timeout);
+}
+
+void FocusWindow::drain() {
+  while (XPending(dpy_)) {
+    XEvent ev;
+    XNextEvent(dpy_, &ev);
+    if (ev.type == KeyPress || ev.type == KeyRelease)
+      keys_.emplace_back(XLookupKeysym(&ev.xkey, 0), ev.type == KeyPress);
+  }
+}
+
+bool FocusWindow::WaitForKey(const std::string& keysym, bool press, Millis timeout) {
+  const KeySym sym = XStringToKeysym(keysym.c_str());
+  return WaitUntil(
+      [&] {
+        drain();
+        return std::find(keys_.begin(), keys_.end(), std::make_pair(static_cast<unsigned long>(sym), press)) !=
+               keys_.end();
+      },
+      timeout);
+}
+
+// ---------------------------------------------------------------- fixture
+
+WindowInfo XSession::WaitUntilStill(WindowId window, Still what, Millis timeout) const {
+  auto same = [what](const WindowInfo& a, const WindowInfo& b) {
+    const bool client = a.geometry == b.geometry, frame = a.frameGeometry == b.frameGeometry;
+    return what == Still::Client ? client : what == Still::Frame ? frame : client && frame;
+  };
+  WindowInfo last = Describe(window);
+  WaitUntil([&] {
+    const WindowInfo next = Describe(window);
+    const bool still = same(next, last);
+    last = next;
+    return still;
+  }, timeout, 50ms);
+  return last;
+}
+
+void XSessionTest::SetUp() { session_ = std::make_unique<XSession>(SessionOptions()); }
+
+void XSessionTest::TearDown() {
+  if (session_ && HasFailure()) std::cerr << session_->Logs();
+  session_.reset();
+}
+
+}  // namespace e2e
