@@ -74,6 +74,8 @@ class Ending : public GameTest {
       return at.x == x && at.y == y;
     })) << X().Describe(window_);
     place_ = Settled().geometry;
+    // The game knows where it stands once it has read the move.
+    ASSERT_TRUE(X().Ping(window_)) << "the game did not answer";
   }
 
   void PointAtCorridor() {
@@ -426,14 +428,14 @@ TEST_P(CopiesEndingAtOnce, LeaveOneCopysPlaceWhole) {
         if (X().Describe(w).geometry != at) return false;
       return true;
     }));
+    for (const auto& [w, at] : targets) ASSERT_TRUE(X().Ping(w)) << "a copy did not answer";
     for (auto& g : games) ::kill(g->Pid(), SIGTERM);
     for (auto& g : games) {
       const auto status = g->WaitForExit();
       ASSERT_TRUE(status && status->Ok()) << (status ? Describe(*status) : "still running") << g->Output();
     }
     const std::string after = copy_.ReadIni();
-    // A copy that had not yet seen its move keeps the place it started at.
-    EXPECT_TRUE(places.count(after) || after == start) << "the file holds\n" << after;
+    EXPECT_TRUE(places.count(after)) << "the file holds\n" << after;
     EXPECT_EQ(Temps(copy_.Folder()), std::vector<std::string>{});
     if (HasFailure()) break;
   }
