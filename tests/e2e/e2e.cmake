@@ -32,7 +32,8 @@ endfunction()
 
 # The harness proves itself on the floor window of the benchmarks.
 if(QUIBBET_BENCH)
-  quibbet_e2e_test(e2e_harness SOURCES ${CMAKE_CURRENT_LIST_DIR}/harness_test.cpp PROGRAMS quibbet_floor)
+  quibbet_e2e_test(e2e_harness SOURCES ${CMAKE_CURRENT_LIST_DIR}/harness_test.cpp
+    PROGRAMS quibbet_floor quibbet_xlib_floor)
 endif()
 if(TARGET quibbet OR EXISTS ${CMAKE_SOURCE_DIR}/main.cpp)
   quibbet_e2e_test(e2e_startup SOURCES ${CMAKE_CURRENT_LIST_DIR}/startup_test.cpp PROGRAMS quibbet)
