@@ -1,5 +1,6 @@
 // Start-up and the waiting phase: the window the first tick finds, and which
 // keys start a game.
+#include "art/frm_RGN_Picture.h"
 #include "game.h"
 #include "ui/frmMenu.h"
 
@@ -180,6 +181,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Escape sets the lives, it does not add to them, and keeps the game waiting.
+TEST_F(Game, StartUpMakesImagesOnlyForWhatItDraws) {
+  EXPECT_FALSE(form->Menu().ImageAllocated()) << "the hidden menu form";
+  EXPECT_FALSE(frm_RGN_Picture_Instance().ImageAllocated()) << "the hidden picture form";
+  EXPECT_FALSE(form->PicDummy.ImageAllocated());
+  EXPECT_FALSE(form->PicLabel.ImageAllocated()) << "the plate is its colour and a label";
+  const std::vector<const platform::Surface*> drawn = {form.get(), &form->Picture1, &form->Picture2, &form->Picture3};
+  for (const platform::Surface* s : drawn) {
+    ASSERT_TRUE(s->ImageAllocated()) << s->Name();
+    EXPECT_LE(s->Image().width(), 32) << s->Name();
+    EXPECT_LE(s->Image().height(), 32) << s->Name();
+  }
+}
+
 TEST_F(Game, RepeatedEscapeStaysAtFortyNine) {
   for (int i = 0; i < 3; ++i) {
     seams.keys->Tap(VK_ESCAPE);
