@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # The whole game as a process, beside two floors: the Qt floor window
-# (bench/floor.cpp, the least a Qt program does to show a 32 x 32 image every
-# 80 ms) and the Xlib floor (bench/xlib_floor.cpp, the same picture put
+# (tests/support/e2e/floor.cpp, the least a Qt program does to show a 32 x 32 image every
+# 80 ms) and the Xlib floor (tests/support/e2e/xlib_floor.cpp, the same picture put
 # straight through Xlib). Each program runs on an X server of its own (Xvfb
 # under openbox), so the server's work for it can be counted and nothing else
 # loads that server; the three run side by side over the same stretch of time.
 #
 #   bench/measure.sh BUILD_DIR [PLAY_SECONDS [QUIET_SECONDS [RUNS]]]
 #
-# Builds nothing: BUILD_DIR must hold quibbet, bench/quibbet_floor,
-# bench/quibbet_xlib_floor and bench/quibbet_frame_watch. Defaults: 20 s of
+# Builds nothing: BUILD_DIR must hold quibbet, tests/support/e2e/quibbet_floor,
+# tests/support/e2e/quibbet_xlib_floor and bench/quibbet_frame_watch. Defaults: 20 s of
 # play, 8 s quiet, 3 runs. Each run starts the three programs one after the
 # other, each once its predecessor's first frame is on the screen, in an order
 # that turns round from one run to the next; then a quiet stretch (no key: the
@@ -38,7 +38,8 @@ play=${2:-20}
 quiet=${3:-8}
 runs=${4:-3}
 build=$(cd "$build" && pwd)
-declare -A bin=([game]=$build/quibbet [qt]=$build/bench/quibbet_floor [xlib]=$build/bench/quibbet_xlib_floor)
+declare -A bin=([game]=$build/quibbet [qt]=$build/tests/support/e2e/quibbet_floor
+  [xlib]=$build/tests/support/e2e/quibbet_xlib_floor)
 declare -A kind=([game]=game [qt]=floor [xlib]=floor)
 declare -A where=([game]="" [qt]="100 100" [xlib]="100 100")
 watch_bin=$build/bench/quibbet_frame_watch

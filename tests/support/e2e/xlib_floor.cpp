@@ -1,5 +1,5 @@
 // The floor under the floor: the same 32 x 32 picture and ticks as
-// bench/floor.cpp, with no toolkit at all, straight on Xlib. One XPutImage of
+// floor.cpp, with no toolkit at all, straight on Xlib. One XPutImage of
 // the whole window every 80 ms and on every Expose; between them the program
 // sleeps in poll() until the next tick is due. What a window that shows a
 // 32 x 32 frame every 80 ms cannot do with less.
