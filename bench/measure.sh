@@ -92,6 +92,7 @@ XML
 session() {
   local dir=$1
   mkdir -p "$dir" "$fbroot/${dir#"$work"/}"
+  chmod 700 "${dir%/*}"  # the program's runtime folder
   session_fb=$fbroot/${dir#"$work"/}/Xvfb_screen0
   Xvfb -displayfd 3 -screen 0 1024x768x24 -fbdir "${session_fb%/*}" -nolisten tcp -dpi 96 -nocursor -noreset \
     3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
@@ -137,7 +138,7 @@ for ((run = 1; run <= runs; run++)); do
     DISPLAY=${display[$p]} "$watch_bin" "${kind[$p]}" "${pid[$p]}" "${server[$p]}" "${fb[$p]}" "$t0" >"$dir/watch" 2>"$dir/watch.err" &
     watcher[$p]=$!
     pids+=("${watcher[$p]}")
-    wait_for 30 grep -q '^start_cpu_ns' "$dir/watch" ||
+    wait_for 30 grep -qs '^start_cpu_ns' "$dir/watch" ||
       { echo "run $run: no first frame from $p" >&2; cat "$dir/watch" "$dir/err" >&2; exit 1; }
   done
   kill -USR1 "${watcher[@]}"

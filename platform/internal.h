@@ -37,6 +37,10 @@ Long BrushColor(HBRUSH brush);
 // pointer from there, however late the press is handled.
 QPoint& LastPressOnScreen();
 
+// Puts the frames drawn since they were last shown on the screen; the run
+// time's DoEvents starts with it.
+void ShowDirtyFrames();
+
 // The X display the toolkit talks to, or null where it does not use X11.
 struct _XDisplay* ToolkitDisplay();
 

@@ -14,9 +14,13 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "platform/internal.h"
+
 namespace platform {
 
 void DoEvents() {
+  // What was drawn is shown first, as a repaint waiting in the queue would be.
+  ShowDirtyFrames();
   if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 

@@ -4,13 +4,16 @@
 #include <cmath>
 #include <unordered_map>
 
+#include <QAbstractEventDispatcher>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWidget>
 
 #include "platform/internal.h"
 #include "platform/runtime.h"
+#include "platform/x11_frame.h"
 
 namespace platform {
 
@@ -71,24 +74,85 @@ Registry& Surfaces() {
 
 using PressHandler = std::function<void(int, int, Single, Single)>;
 
+std::vector<SurfaceWidget*>& DirtyWindows() {
+  static std::vector<SurfaceWidget*> dirty;
+  return dirty;
+}
+
+// Frames drawn outside the places that hand one to the screen reach it when
+// the event loop has nothing left to do, as a toolkit repaint would.
+void ShowFramesBeforeTheLoopWaits() {
+  static bool connected = false;
+  if (connected || !QCoreApplication::instance()) return;
+  if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance(QCoreApplication::instance()->thread())) {
+    QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, [] { ShowDirtyFrames(); });
+    connected = true;
+  }
+}
+
 }  // namespace
 
 // The toolkit window of a top-level surface. It shows the surface's frame,
-// composed from the surface's image and its children, as one unclipped copy,
-// and finds for each press which child it lands on: a child takes a press
-// only inside its shape, and a press stops at the first child it lands on,
-// handled or not. Children are plain objects, not toolkit widgets, so a frame
-// that moves a figure or reshapes the canvas costs the toolkit nothing but
-// one repaint.
+// composed from the surface's image and its children, and finds for each
+// press which child it lands on: a child takes a press only inside its shape,
+// and a press stops at the first child it lands on, handled or not. Children
+// are plain objects, not toolkit widgets, so a frame that moves a figure or
+// reshapes the canvas costs the toolkit nothing.
+//
+// On an X server the frame goes straight into the X window, one image
+// request a frame (x11_frame.h), and the toolkit paints nothing. Drawing
+// marks the window dirty; the frame is put when the program lets events
+// through (DoEvents, which the engine calls where the rules hand a frame to
+// the screen) or when the event loop is about to wait, and again from the
+// frame last put when the server asks for the window's pixels (an Expose).
+// Elsewhere, and at a scale, the toolkit paints the same frame.
 class SurfaceWidget : public QWidget {
  public:
-  explicit SurfaceWidget(Surface& owner) : QWidget(nullptr), owner_(owner) {
+  explicit SurfaceWidget(Surface& owner) : QWidget(nullptr), owner_(owner), direct_(CanPutFramesToX11()) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
+    // Nothing of the toolkit's paints this window: no backing store.
+    if (direct_) setAttribute(Qt::WA_PaintOnScreen);
   }
+  ~SurfaceWidget() override {
+    auto& dirty = DirtyWindows();
+    dirty.erase(std::remove(dirty.begin(), dirty.end(), this), dirty.end());
+  }
+
+  void MarkDirty() {
+    if (!direct_) return update();
+    if (dirty_) return;
+    dirty_ = true;
+    DirtyWindows().push_back(this);
+    ShowFramesBeforeTheLoopWaits();
+  }
+
+  // Composes the frame and puts it, when the window is on the screen; a
+  // hidden window composes when it is shown.
+  void ShowFrame() {
+    dirty_ = false;
+    if (!isVisible()) {
+      frame_ = QImage();
+      return;
+    }
+    frame_ = owner_.Frame();
+    put();
+  }
+
+  QPaintEngine* paintEngine() const override { return direct_ ? nullptr : QWidget::paintEngine(); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    if (direct_) {
+      if (frame_.isNull() || dirty_) {
+        auto& dirty = DirtyWindows();
+        dirty.erase(std::remove(dirty.begin(), dirty.end(), this), dirty.end());
+        ShowFrame();
+      } else {
+        put();
+      }
+      return;
+    }
     const QImage frame = owner_.Frame();
     QPainter p(this);
     // Whole pixels only: at any scale the frame is enlarged by nearest neighbour.
@@ -143,8 +207,30 @@ class SurfaceWidget : public QWidget {
   }
   Target Find(QPointF at) const { return FindIn(owner_, at); }
 
+  void put() {
+    if (PutFrameToX11(*this, frame_)) return;
+    // A window the server made in another layout than its screen's: the
+    // toolkit paints it after all.
+    if (internalWinId() == 0) return;
+    direct_ = false;
+    setAttribute(Qt::WA_PaintOnScreen, false);
+    update();
+  }
+
   Surface& owner_;
+  bool direct_;
+  bool dirty_ = false;
+  QImage frame_;  // the frame last put, which an Expose puts again
 };
+
+void ShowDirtyFrames() {
+  auto& dirty = DirtyWindows();
+  while (!dirty.empty()) {
+    SurfaceWidget* w = dirty.back();
+    dirty.pop_back();
+    w->ShowFrame();
+  }
+}
 
 namespace {
 
@@ -358,11 +444,11 @@ void Surface::resizeImage(int w, int h) {
   changed();
 }
 
-// Any change repaints the whole frame of the window the surface lies in.
+// Any change makes the whole frame of the window the surface lies in anew.
 void Surface::changed() {
   const Surface* s = this;
   while (s->parent_) s = s->parent_;
-  if (s->widget_) s->widget_->update();
+  if (s->widget_) s->widget_->MarkDirty();
 }
 
 void Surface::Cls() {
