@@ -11,6 +11,8 @@
 
 #include <xcb/xcb.h>
 
+#include "platform/process.h"
+
 namespace platform {
 namespace {
 
@@ -89,7 +91,11 @@ bool CanPutFramesToX11() {
 bool PutFrameToX11(QWidget& window, const QImage& frame) {
   xcb_connection_t* c = Connection();
   const auto w = static_cast<xcb_window_t>(window.internalWinId());
-  if (!c || w == 0 || frame.format() != QImage::Format_RGB32 || !WindowFits(c, w)) return false;
+  if (!c || w == 0 || frame.format() != QImage::Format_RGB32) return false;
+  // Nothing sent on a dead connection ever fails: the toolkit would go on
+  // handling the events it still holds, each putting a frame, for ever.
+  if (xcb_connection_has_error(c)) XServerLost();
+  if (!WindowFits(c, w)) return false;
   const int width = frame.width(), height = frame.height();
   const std::size_t line = static_cast<std::size_t>(frame.bytesPerLine());
   // A request holds at most the server's maximum length: larger frames go in
