@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "platform/keys.h"
 #include "platform/toolkit_window.h"
 
 namespace platform {
@@ -83,7 +84,10 @@ void ManualClock::Sleep(Long ms) {
 }
 
 void SetClock(std::shared_ptr<Clock> clock) { ClockSlot() = clock ? std::move(clock) : std::make_shared<RealClock>(); }
-void Sleep(Long ms) { ClockSlot()->Sleep(ms); }
+void Sleep(Long ms) {
+  ClockSlot()->Sleep(ms);
+  KeysAfterSleep();
+}
 
 Single FixedRandom::Next() {
   // splitmix64: small, fast, and the same sequence in every run.

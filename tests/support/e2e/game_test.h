@@ -23,6 +23,8 @@ struct GameStart {
   int scale = 1;                           // device pixels per window pixel
   std::filesystem::path logDir{};          // empty: the copy's own folder
   std::vector<std::string> wrapper{};      // run in the game's place, the game after it
+  std::vector<std::string> args{};         // the game's command line
+  const XSession* shownOn = nullptr;       // where the window comes up: the test's session unless told
 };
 
 // A test of the game on a private X session. The game is the test's own
@@ -33,25 +35,26 @@ class GameTest : public XSessionTest {
   // Starts the game and waits for its window "Form1" to be mapped with its
   // final size; the test stops here when that never happens.
   void StartGame(const GameStart& how = {}) {
-    game_ = X().Launch(copy_.Executable(), how.logDir.empty() ? copy_.Folder() : how.logDir, how.env, {},
+    game_ = X().Launch(copy_.Executable(), how.logDir.empty() ? copy_.Folder() : how.logDir, how.env, how.args,
                        how.wrapper);
-    const auto id = X().WaitForWindow({.title = "Form1", .pid = game_->Pid()}, kStartTimeout);
+    const XSession& screen = how.shownOn ? *how.shownOn : X();
+    const auto id = screen.WaitForWindow({.title = "Form1", .pid = game_->Pid()}, kStartTimeout);
     ASSERT_TRUE(id) << "no window \"Form1\" appeared\n" << game_->Output();
     window_ = *id;
     const int side = game::kSize * how.scale;
     ASSERT_TRUE(WaitUntil([&] {
-      const WindowInfo w = X().Describe(window_);
+      const WindowInfo w = screen.Describe(window_);
       return w.geometry.width == side && w.geometry.height == side;
-    })) << X().Describe(window_);
+    })) << screen.Describe(window_);
     // The window is up before start-up ends, and start-up drops the keys
     // pressed until then; it shows the plate just after. A key a test sends
     // before the plate covers the maze's walls would be dropped.
-    const Rect at = X().Describe(window_).geometry;
-    const bool onScreen = at.x >= 0 && at.y >= 0 && at.x + at.width <= X().ScreenWidth() &&
-                          at.y + at.height <= X().ScreenHeight();
+    const Rect at = screen.Describe(window_).geometry;
+    const bool onScreen = at.x >= 0 && at.y >= 0 && at.x + at.width <= screen.ScreenWidth() &&
+                          at.y + at.height <= screen.ScreenHeight();
     if (onScreen) {
       ASSERT_TRUE(WaitUntil([&] {
-        const Capture c = X().Grab(at);
+        const Capture c = screen.Grab(at);
         for (int y = game::kPlate.y * how.scale; y < (game::kPlate.y + game::kPlate.height) * how.scale; ++y)
           for (int x = game::kPlate.x * how.scale; x < (game::kPlate.x + game::kPlate.width) * how.scale; ++x)
             if (c.At(x, y) == game::kSilver) return false;
