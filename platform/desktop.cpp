@@ -12,6 +12,7 @@
 #include <QWindow>
 
 #include "platform/forms.h"
+#include "platform/internal.h"
 #include "platform/runtime.h"
 #include "platform/toolkit_window.h"
 
@@ -20,15 +21,15 @@
 #include <X11/Xlib.h>
 
 namespace platform {
-namespace {
 
-// The X display the toolkit talks to, or null where it does not use X11.
 Display* ToolkitDisplay() {
   auto* app = qGuiApp;
   if (!app) return nullptr;
   auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
   return x11 ? x11->display() : nullptr;
 }
+
+namespace {
 
 DragHandler& Handler() {
   static DragHandler handler;
@@ -195,6 +196,13 @@ void DragWindow(Window& window) {
   QWidget* w = window.Widget();
   if (!LeftButtonDown()) return;
   QWindow* handle = w->windowHandle();
+  if (handle && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    // Only the compositor moves a window here, and it tells the program
+    // neither when the move ends nor where the window went: the game goes on
+    // at once, and Left and Top keep what they were.
+    handle->startSystemMove();
+    return;
+  }
   Display* d = ToolkitDisplay();
   if (handle && d && WindowManagerRuns(d) && AskWindowManagerToMove(d, *w)) {
     // The window manager moves the window; the call returns only when the

@@ -34,4 +34,7 @@ inline int TwipsToPixels(Single twips, Single perPixel) {
   return static_cast<int>(std::clamp(px, -1.0e6, 1.0e6));
 }
 
+// The X display the toolkit talks to, or null where it does not use X11.
+struct _XDisplay* ToolkitDisplay();
+
 }  // namespace platform

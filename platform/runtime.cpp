@@ -17,6 +17,8 @@
 #include <QTimer>
 
 #include "platform/keys.h"
+#include "platform/keys.h"
+#include "platform/monitors.h"
 #include "platform/toolkit_window.h"
 
 namespace platform {
@@ -149,7 +151,7 @@ Long HeightPixels() {
 Long WidthTwips() { return static_cast<Long>(WidthPixels() * TwipsPerPixelX()); }
 Long WorkAreaHeightPixels() {
   QScreen* s = Primary();
-  return s ? s->availableGeometry().height() : 768;
+  return s ? WorkAreaHeight(*s) : 768;
 }
 }  // namespace Screen
 

@@ -2,12 +2,15 @@
 // A fixture that starts the test's own copy of the game on the test's X
 // session and ends it with the test. Only for test programs that name the
 // game (PROGRAMS quibbet), which gives them E2E_PATH_QUIBBET.
+#include <bit>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "art/font.h"
 #include "e2e.h"
 #include "game.h"
 
@@ -16,6 +19,17 @@
 #endif
 
 namespace e2e {
+
+namespace game {
+// How many white pixels the plate shows with `text` in the plate's font.
+inline int PlateTextPixels(const std::u32string& text) {
+  int n = 0;
+  for (char32_t ch : text)
+    if (const platform::PixelGlyph* g = art::PlateFont().Find(ch))
+      for (std::uint8_t row : g->rows) n += std::popcount(row);
+  return n;
+}
+}  // namespace game
 
 // How a test starts the game; the defaults are a plain start.
 struct GameStart {
@@ -47,19 +61,27 @@ class GameTest : public XSessionTest {
       return w.geometry.width == side && w.geometry.height == side;
     })) << screen.Describe(window_);
     // The window is up before start-up ends, and start-up drops the keys
-    // pressed until then; it shows the plate just after. A key a test sends
-    // before the plate covers the maze's walls would be dropped.
+    // pressed until then; it shows "Start!" just after. A key a test sends
+    // earlier would be dropped. The plate is on the screen before that, with
+    // the caption the form was designed with, and a window mapped but not
+    // yet painted shows whatever the server had there: only the plate's grey
+    // with the white of "Start!" tells that start-up is over.
     const Rect at = screen.Describe(window_).geometry;
     const bool onScreen = at.x >= 0 && at.y >= 0 && at.x + at.width <= screen.ScreenWidth() &&
                           at.y + at.height <= screen.ScreenHeight();
     if (onScreen) {
+      const int startText = game::PlateTextPixels(U"Start!") * how.scale * how.scale;
       ASSERT_TRUE(WaitUntil([&] {
         const Capture c = screen.Grab(at);
+        int text = 0;
         for (int y = game::kPlate.y * how.scale; y < (game::kPlate.y + game::kPlate.height) * how.scale; ++y)
-          for (int x = game::kPlate.x * how.scale; x < (game::kPlate.x + game::kPlate.width) * how.scale; ++x)
-            if (c.At(x, y) == game::kSilver) return false;
-        return true;
-      })) << "start-up never showed its plate";
+          for (int x = game::kPlate.x * how.scale; x < (game::kPlate.x + game::kPlate.width) * how.scale; ++x) {
+            const std::uint32_t p = c.At(x, y);
+            if (p != game::kGrey && p != game::kWhite) return false;
+            text += p == game::kWhite;
+          }
+        return text == startText;
+      })) << "start-up never showed \"Start!\"";
     }
   }
 
