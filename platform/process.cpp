@@ -24,10 +24,7 @@
 namespace platform {
 namespace {
 
-// The X server is gone: nothing is left to show, and exit() would run the
-// exit handlers, which touch the dead connection and so come back here. What
-// must be kept is kept, and the program ends at once.
-int ConnectionLost(Display*) { DisplayLost(); }
+int ConnectionLost(Display*) { XServerLost(); }
 
 // The signal handler's only work: a byte into this pipe, which the event loop
 // watches. Everything else waits for the loop, where it is safe to do.
@@ -61,7 +58,7 @@ void EndSessionOnSignals() {
   }
 }
 
-std::function<void()>& DisplayLostSlot() {
+std::function<void()>& XServerLostSlot() {
   static std::function<void()> handler;
   return handler;
 }
@@ -74,7 +71,7 @@ void AtExit() {
   auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
   if (!app) return;
   auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
-  if (x11 && x11->connection() && xcb_connection_has_error(x11->connection())) DisplayLost();
+  if (x11 && x11->connection() && xcb_connection_has_error(x11->connection())) XServerLost();
 }
 
 }  // namespace
@@ -101,17 +98,17 @@ void EndSession() {
   End(0);
 }
 
-void SetDisplayLostHandler(std::function<void()> handler) {
+void SetXServerLostHandler(std::function<void()> handler) {
   static const bool registered = std::atexit(AtExit) == 0;
   (void)registered;
-  DisplayLostSlot() = std::move(handler);
+  XServerLostSlot() = std::move(handler);
 }
 
-void DisplayLost() {
+void XServerLost() {
   static bool ran = false;
   if (!ran) {
     ran = true;
-    if (auto handler = DisplayLostSlot()) handler();
+    if (auto handler = XServerLostSlot()) handler();
   }
   End(kFatalExitCode);
 }

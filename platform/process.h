@@ -21,12 +21,15 @@ void SetProcessPolicy();
 // a session; then End(0).
 [[noreturn]] void EndSession();
 
-// What must be kept when the display goes away: runs once, just before the
-// program ends with kFatalExitCode, and must touch no window. Null clears it.
-void SetDisplayLostHandler(std::function<void()> handler);
+// What must be kept when the X server goes away: runs once, just before the
+// program ends, and must touch no window. Null clears it.
+void SetXServerLostHandler(std::function<void()> handler);
 
-// The connection to the display is gone: runs the handler (once, however often
-// this is called) and ends the program.
-[[noreturn]] void DisplayLost();
+// The X server is gone: nothing is left to show, and exit() would run the
+// exit handlers, which touch the dead connection. The handler above keeps what
+// must be kept (once, however often this is called), and the program ends at
+// once, as a fatal failure. Xlib's handler comes here, and so does any part of
+// the platform that finds the toolkit's connection broken.
+[[noreturn]] void XServerLost();
 
 }  // namespace platform

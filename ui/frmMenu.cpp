@@ -34,10 +34,10 @@ frmMenu::frmMenu(Owner owner) : platform::Window("frmMenu"), owner_(std::move(ow
   mend.Click = [this] { mend_Click(); };
   // The display may go away under the game, taking no window's close with
   // it: the place it had then is kept all the same.
-  platform::SetDisplayLostHandler([this] { SavePlace(); });
+  platform::SetXServerLostHandler([this] { SavePlace(); });
 }
 
-frmMenu::~frmMenu() { platform::SetDisplayLostHandler(nullptr); }
+frmMenu::~frmMenu() { platform::SetXServerLostHandler(nullptr); }
 
 void frmMenu::MarkSpeed(int index) {
   for (int i = 0; i < kSpeedItems; ++i) h_c[i].Checked = index == i;
