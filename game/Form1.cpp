@@ -117,12 +117,14 @@ void Form1::Form_Load() {
   Stage = 1;
   Lives = 9;
 
-  SetWidth(PxX(32));
-  SetHeight(PxY(32));
+  SetWidth(PxX(kSidePx));
+  SetHeight(PxY(kSidePx));
   Picture1.Move(0, 0);
 
-  const std::string x = RGN_ReadIni("Data", "X");
-  if (!x.empty()) {
+  if (placeForThisRun_) {
+    SetLeft(PxX(placeForThisRun_->first));
+    SetTop(PxY(placeForThisRun_->second));
+  } else if (const std::string x = RGN_ReadIni("Data", "X"); !x.empty()) {
     SetLeft(static_cast<Single>(platform::Val(x)));
     SetTop(static_cast<Single>(platform::Val(RGN_ReadIni("Data", "Y"))));
   } else {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/forms.h"
 #include "platform/runtime.h"
@@ -19,6 +20,12 @@ class Form1 : public platform::Window {
 
   Form1();
   ~Form1() override;
+
+  // The window's side, in pixels.
+  static constexpr Long kSidePx = 32;
+  // A place asked for when the program was started, in pixels: start-up puts
+  // the window there, ahead of the stored or centred place.
+  void PlaceForThisRun(Long leftPx, Long topPx) { placeForThisRun_ = {leftPx, topPx}; }
 
   // Events.
   void Form_Load();
@@ -79,4 +86,5 @@ class Form1 : public platform::Window {
   bool SideOpen(Single x0, Single y0, int dir);
 
   std::unique_ptr<frmMenu> menu_;
+  std::optional<std::pair<Long, Long>> placeForThisRun_;
 };

@@ -28,6 +28,11 @@ Display* ToolkitDisplay() {
   return x11 ? x11->display() : nullptr;
 }
 
+std::string ToolkitDisplayName() {
+  Display* d = ToolkitDisplay();
+  return d ? DisplayString(d) : std::string();
+}
+
 namespace {
 
 DragHandler& Handler() {

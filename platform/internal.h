@@ -1,6 +1,7 @@
 #pragma once
 // What the platform's own parts share about surfaces; not for the layers above.
 #include <optional>
+#include <string>
 
 #include <QRegion>
 
@@ -39,5 +40,8 @@ QPoint& LastPressOnScreen();
 
 // The X display the toolkit talks to, or null where it does not use X11.
 struct _XDisplay* ToolkitDisplay();
+// Its name, as a second connection to the same server would open it; empty
+// where there is none.
+std::string ToolkitDisplayName();
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QKeyEvent>
 
+#include "platform/internal.h"
+
 namespace platform {
 namespace {
 
@@ -92,7 +94,10 @@ void ScriptedKeys::ReleaseAll() {
 std::unique_ptr<KeySource> MakeFocusKeySource() { return std::make_unique<FocusKeys>(); }
 
 void UseDesktopKeyboard() {
-  std::shared_ptr<KeySource> source = MakeX11KeySource();
+  // Keys are read from the server the windows are on, which -display may
+  // have chosen over $DISPLAY.
+  const std::string display = ToolkitDisplayName();
+  std::shared_ptr<KeySource> source = MakeX11KeySource(display.empty() ? nullptr : display.c_str());
   if (!source) source = MakeFocusKeySource();
   SetKeySource(std::move(source));
 }

@@ -23,6 +23,7 @@ struct GameStart {
   int scale = 1;                           // device pixels per window pixel
   std::filesystem::path logDir{};          // empty: the copy's own folder
   std::vector<std::string> wrapper{};      // run in the game's place, the game after it
+  std::vector<std::string> args{};         // the game's command line
 };
 
 // A test of the game on a private X session. The game is the test's own
@@ -33,7 +34,7 @@ class GameTest : public XSessionTest {
   // Starts the game and waits for its window "Form1" to be mapped with its
   // final size; the test stops here when that never happens.
   void StartGame(const GameStart& how = {}) {
-    game_ = X().Launch(copy_.Executable(), how.logDir.empty() ? copy_.Folder() : how.logDir, how.env, {},
+    game_ = X().Launch(copy_.Executable(), how.logDir.empty() ? copy_.Folder() : how.logDir, how.env, how.args,
                        how.wrapper);
     const auto id = X().WaitForWindow({.title = "Form1", .pid = game_->Pid()}, kStartTimeout);
     ASSERT_TRUE(id) << "no window \"Form1\" appeared\n" << game_->Output();
