@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# The whole game as a process, against the floor window (bench/floor.cpp: the
+# The whole game as a process, against the floor window (tests/support/e2e/floor.cpp: the
 # least a Qt program does to repaint a 32 x 32 window every 80 ms), both on one
 # private Xvfb under openbox, side by side for the same stretch of time.
 #
 #   bench/measure.sh BUILD_DIR [SECONDS]
 #
-# Builds nothing: BUILD_DIR must hold quibbet, bench/quibbet_floor and
+# Builds nothing: BUILD_DIR must hold quibbet, tests/support/e2e/quibbet_floor and
 # bench/quibbet_frame_watch. Prints per program:
 #   - start: the time from exec to the first whole frame on the screen, read
 #     back from the root window's pixels at the window's place (the watcher
@@ -33,7 +33,7 @@ build=${1:?usage: bench/measure.sh BUILD_DIR [SECONDS]}
 seconds=${2:-20}
 build=$(cd "$build" && pwd)
 game_bin=$build/quibbet
-floor_bin=$build/bench/quibbet_floor
+floor_bin=$build/tests/support/e2e/quibbet_floor
 watch_bin=$build/bench/quibbet_frame_watch
 for f in "$game_bin" "$floor_bin" "$watch_bin"; do
   [ -x "$f" ] || { echo "missing $f: build it first (cmake --build $build)" >&2; exit 2; }

@@ -39,8 +39,8 @@ inline constexpr Millis kWaitTimeout = 10s;
 bool WaitUntil(const std::function<bool()>& done, Millis timeout = kWaitTimeout, Millis poll = 10ms);
 
 // A built program's path, from the compile definition E2E_PATH_<NAME> that
-// e2e.cmake writes for every program a test names; an environment variable
-// of the same name wins.
+// tests/e2e/CMakeLists.txt writes for every program a test names; an
+// environment variable of the same name wins.
 std::filesystem::path ProgramPath(const std::string& envName, const char* builtIn);
 
 // A fresh folder under the system's temporary folder, removed with its

@@ -1,1 +1,0 @@
-// Keeps a folder without sources of its own a valid library.

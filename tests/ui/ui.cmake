@@ -1,5 +1,0 @@
-find_package(Qt6 REQUIRED COMPONENTS Test)
-quibbet_test(ui_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui_test.cpp ${CMAKE_SOURCE_DIR}/tests/support/gui_main.cpp
-  LIBS quibbet_forms Qt6::Test
-  LABELS ui)
