@@ -7,6 +7,7 @@
 #include <QCommandLineParser>
 #include <QRegularExpression>
 
+#include "art/pictures.h"
 #include "game/Form1.h"
 #include "platform/keys.h"
 #include "platform/runtime.h"
@@ -132,9 +133,10 @@ int main(int argc, char** argv) {
   platform::UseDesktopKeyboard();
   Form1 form;
   if (line.place) {
+    // The window is one maze across.
     const Place& p = *line.place;
-    form.PlaceForThisRun(p.fromRight ? platform::Screen::WidthPixels() - Form1::kSidePx - p.x : p.x,
-                         p.fromBottom ? platform::Screen::HeightPixels() - Form1::kSidePx - p.y : p.y);
+    form.PlaceForThisRun(p.fromRight ? platform::Screen::WidthPixels() - art::kMazeSide - p.x : p.x,
+                         p.fromBottom ? platform::Screen::HeightPixels() - art::kMazeSide - p.y : p.y);
   }
   form.Form_Load();
   return QApplication::exec();

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "game/numbers.h"
 #include "platform/forms.h"
 #include "platform/runtime.h"
 #include "platform/surface.h"
@@ -21,8 +22,6 @@ class Form1 : public platform::Window {
   Form1();
   ~Form1() override;
 
-  // The window's side, in pixels.
-  static constexpr Long kSidePx = 32;
   // A place asked for when the program was started, in pixels: start-up puts
   // the window there, ahead of the stored or centred place.
   void PlaceForThisRun(Long leftPx, Long topPx) { placeForThisRun_ = {leftPx, topPx}; }
@@ -47,9 +46,9 @@ class Form1 : public platform::Window {
   Single PlayerX = 0;
   Single PlayerY = 0;
   Single PlayerDir = 0;
-  Single EnemyX[3] = {};
-  Single EnemyY[3] = {};
-  Single EnemyDir[3] = {};
+  Single EnemyX[game::kEnemySlots] = {};
+  Single EnemyY[game::kEnemySlots] = {};
+  Single EnemyDir[game::kEnemySlots] = {};
   Single EnemyCount = 0;
   Long StepX[4] = {};
   Long StepY[4] = {};
@@ -63,7 +62,7 @@ class Form1 : public platform::Window {
   platform::Surface Picture1;
   platform::Surface Picture2;
   platform::Surface Picture3;
-  platform::Surface PicDummy;
+  platform::Surface PicDummy;  // hidden, with no part in play; it keeps its place in the stack
   platform::Surface PicLabel;
   platform::Label Label1;
   platform::Timer Timer1;
@@ -78,7 +77,9 @@ class Form1 : public platform::Window {
  private:
   void StageClear();
   void Hit();
+  void NewGame();
   void ResetPositions();
+  void SetSpeed(int mode);
   void ShowPlate(const std::string& caption);
   Long StageMaze() const;
   bool BodyCornersOpen(Single x0, Single y0, int dir);
