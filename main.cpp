@@ -10,6 +10,7 @@
 #include "art/pictures.h"
 #include "game/Form1.h"
 #include "platform/keys.h"
+#include "platform/process.h"
 #include "platform/runtime.h"
 #include "quibbet_version.h"
 
@@ -127,6 +128,7 @@ int main(int argc, char** argv) {
   if (line.exitCode) return *line.exitCode;
 
   QApplication app(argc, argv);
+  platform::SetProcessPolicy();
   // The program ends through its menu or a double-click, never because its
   // last visible window (a dialog, say) closed.
   QApplication::setQuitOnLastWindowClosed(false);

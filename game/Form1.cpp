@@ -68,7 +68,6 @@ Form1::Form1()
   SetShowInTaskbar(false);
   SetCaption("Form1");
   SetBackColor(kDarkGrey);
-  SetForeColor(kWhite);
   SetAutoRedraw(true);
   Move(3780, 3660, 1155, 1395);
 

@@ -14,19 +14,24 @@
 #include "platform/forms.h"
 #include "platform/internal.h"
 #include "platform/runtime.h"
+#include "platform/toolkit_window.h"
 
 // X11's headers define macros that clash with the toolkit's: they come last.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace platform {
+namespace {
 
+// The X display the toolkit talks to, or null where it does not use X11.
 Display* ToolkitDisplay() {
   auto* app = qGuiApp;
   if (!app) return nullptr;
   auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
   return x11 ? x11->display() : nullptr;
 }
+
+}  // namespace
 
 std::string ToolkitDisplayName() {
   Display* d = ToolkitDisplay();

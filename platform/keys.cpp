@@ -105,7 +105,6 @@ void UseDesktopKeyboard() {
 void SetKeySource(std::shared_ptr<KeySource> source) {
   Slot() = source ? std::move(source) : std::make_shared<ScriptedKeys>();
 }
-KeySource& CurrentKeySource() { return *Slot(); }
 
 Integer GetAsyncKeyState(int vk) {
   KeySource& s = *Slot();

@@ -45,7 +45,6 @@ std::unique_ptr<KeySource> MakeFocusKeySource();
 void UseDesktopKeyboard();
 
 void SetKeySource(std::shared_ptr<KeySource> source);
-KeySource& CurrentKeySource();
 
 // Bit 15 while the key is held, bit 0 when it was pressed since the previous
 // query of that same key; no other bits.

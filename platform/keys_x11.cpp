@@ -5,8 +5,6 @@
 #include <X11/keysym.h>
 
 #include <chrono>
-#include <csignal>
-#include <cstdlib>
 #include <vector>
 
 #include "platform/keys.h"
@@ -133,19 +131,9 @@ class X11Keys : public KeySource {
 
 }  // namespace
 
-// The X server is gone: nothing is left to save or show, and exit() would
-// run the exit handlers, which touch the dead connection and so come back
-// here. End at once.
-static int ConnectionLost(Display*) { std::_Exit(1); }
-
 std::unique_ptr<KeySource> MakeX11KeySource(const char* displayName) {
   Display* d = XOpenDisplay(displayName);
   if (!d) return nullptr;
-  XSetIOErrorHandler(ConnectionLost);
-  // A write to a server that has gone must come back as an error, which ends
-  // the program through the handler above, not kill it with SIGPIPE halfway
-  // through a request.
-  std::signal(SIGPIPE, SIG_IGN);
   int opcode = 0, event = 0, error = 0;
   int major = 2, minor = 0;
   if (!XQueryExtension(d, "XInputExtension", &opcode, &event, &error) ||

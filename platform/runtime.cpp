@@ -27,10 +27,6 @@ class RealClock : public Clock {
   void Sleep(Long ms) override {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   }
-  std::int64_t NowMs() override {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-  }
 };
 
 std::shared_ptr<Clock>& ClockSlot() {
@@ -78,15 +74,11 @@ void ResolveExecutable() {
 }  // namespace
 
 void ManualClock::Sleep(Long ms) {
-  if (ms > 0) {
-    now_ += ms;
-    slept += ms;
-  }
+  if (ms > 0) slept += ms;
   ++sleeps;
 }
 
 void SetClock(std::shared_ptr<Clock> clock) { ClockSlot() = clock ? std::move(clock) : std::make_shared<RealClock>(); }
-Clock& CurrentClock() { return *ClockSlot(); }
 void Sleep(Long ms) { ClockSlot()->Sleep(ms); }
 
 Single FixedRandom::Next() {

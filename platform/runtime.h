@@ -21,21 +21,15 @@ class Clock {
   virtual ~Clock() = default;
   // Blocks the calling thread; nothing else runs meanwhile.
   virtual void Sleep(Long ms) = 0;
-  virtual std::int64_t NowMs() = 0;
 };
-// The real clock sleeps; a test's clock only advances a counter.
+// The real clock sleeps; a test's clock only counts what it was asked to sleep.
 class ManualClock : public Clock {
  public:
   void Sleep(Long ms) override;
-  std::int64_t NowMs() override { return now_; }
   std::int64_t slept = 0;
   int sleeps = 0;
-
- private:
-  std::int64_t now_ = 0;
 };
 void SetClock(std::shared_ptr<Clock> clock);
-Clock& CurrentClock();
 void Sleep(Long ms);
 
 // The uniform source in [0, 1): one fixed generator that starts from the same

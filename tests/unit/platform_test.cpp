@@ -45,7 +45,9 @@ TEST(Regions, CreationRefusesBlocksThatDescribeNoRegion) {
     HRGN h = ExtCreateRegion(nullptr, static_cast<std::uint32_t>(c.bytes.size()), c.bytes.data());
     EXPECT_EQ(h != 0, c.valid) << c.what;
     EXPECT_EQ(LiveObjectCount(), live + (c.valid ? 1 : 0)) << c.what;
-    if (h) EXPECT_TRUE(DeleteObject(h));
+    if (h) {
+      EXPECT_TRUE(DeleteObject(h));
+    }
   }
   const XFORM shear{1, 0.5f, 0, 1, 0, 0};
   const auto good = Block(32, 1, two, 2);
@@ -56,6 +58,7 @@ TEST(Regions, UnionMoveAndRelease) {
   HRGN a = CreateRectRgn(0, 0, 2, 2);
   HRGN b = CreateRectRgn(1, 1, 3, 3);
   EXPECT_EQ(CombineRgn(a, a, b, RGN_OR), COMPLEXREGION);
+  EXPECT_EQ(CombineRgn(a, a, b, RGN_OR + 1), ERROR_REGION) << "the union is the only mode";
   EXPECT_EQ(OffsetRgn(a, 10, -1), COMPLEXREGION);
   QRegion got;
   ASSERT_TRUE(RegionPixels(a, &got));

@@ -1,0 +1,14 @@
+#pragma once
+// Process-wide policy: how the whole process answers signals and the loss of
+// its X connections. It is all set here, once, at start-up, and nowhere else
+// in the program; any further policy of that kind (which signals end the
+// game, and how) belongs here too.
+
+namespace platform {
+
+// Called by main right after the toolkit's application object is made: the
+// toolkit installs X handlers of its own when it connects, and these must
+// replace them.
+void SetProcessPolicy();
+
+}  // namespace platform
