@@ -5,13 +5,18 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QIcon>
+#include <QPixmap>
 #include <QRegularExpression>
+#include <QScreen>
 
+#include "art/icon.h"
 #include "art/pictures.h"
 #include "game/Form1.h"
 #include "platform/keys.h"
 #include "platform/process.h"
-#include "platform/runtime.h"
+#include "platform/surface.h"
+#include "platform/windowsystem.h"
 #include "quibbet_version.h"
 
 namespace {
@@ -121,24 +126,38 @@ CommandLine ReadCommandLine(int& argc, char** argv) {
   return line;
 }
 
+
+// Docks, switchers and taskbars match a window to the desktop entry by these
+// names, and show its icon; the window's title stays the game's own.
+void NameTheProgramOnTheDesktop() {
+  QGuiApplication::setApplicationName(QStringLiteral("quibbet"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("quibbet"));
+  const platform::Picture icon(art::kIconSide, art::kIconSide, art::IconColors().data());
+  QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon.Image())));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const CommandLine line = ReadCommandLine(argc, argv);
   if (line.exitCode) return *line.exitCode;
 
+  if (!platform::ChooseWindowSystem(argc, argv)) return 1;
   QApplication app(argc, argv);
   platform::SetProcessPolicy();
+  NameTheProgramOnTheDesktop();
   // The program ends through its menu or a double-click, never because its
   // last visible window (a dialog, say) closed.
   QApplication::setQuitOnLastWindowClosed(false);
   platform::UseDesktopKeyboard();
   Form1 form;
   if (line.place) {
-    // The window is one maze across.
+    // X11 counts a minus offset from the edge of the whole desktop; the
+    // window is one maze across.
+    const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
     const Place& p = *line.place;
-    form.PlaceForThisRun(p.fromRight ? platform::Screen::WidthPixels() - art::kMazeSide - p.x : p.x,
-                         p.fromBottom ? platform::Screen::HeightPixels() - art::kMazeSide - p.y : p.y);
+    form.PlaceForThisRun(p.fromRight ? desktop.x() + desktop.width() - art::kMazeSide - p.x : p.x,
+                         p.fromBottom ? desktop.y() + desktop.height() - art::kMazeSide - p.y : p.y);
   }
   form.Form_Load();
   return QApplication::exec();

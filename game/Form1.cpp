@@ -5,6 +5,7 @@
 #include "art/font.h"
 #include "art/pictures.h"
 #include "platform/convert.h"
+#include "platform/monitors.h"
 #include "rgn/mod_RGN_UserFunction.h"
 #include "ui/Form1_mouse.h"
 #include "ui/frmMenu.h"
@@ -132,16 +133,28 @@ void Form1::Form_Load() {
   SetHeight(PxY(art::kMazeSide));
   Picture1.Move(0, 0);
 
+  // A place given on the command line comes first: the user asked for it.
+  // A window without a title bar or a taskbar entry that shows on no monitor
+  // could never be reached with the mouse: such a stored place counts as
+  // none. The file keeps it until the next exit writes the real place.
+  bool placed = false;
+  Single left = 0, top = 0;
   if (placeForThisRun_) {
-    SetLeft(PxX(placeForThisRun_->first));
-    SetTop(PxY(placeForThisRun_->second));
+    left = PxX(placeForThisRun_->first);
+    top = PxY(placeForThisRun_->second);
+    placed = true;
   } else if (const std::string x = RGN_ReadIni("Data", "X"); !x.empty()) {
-    SetLeft(static_cast<Single>(platform::Val(x)));
-    SetTop(static_cast<Single>(platform::Val(RGN_ReadIni("Data", "Y"))));
-  } else {
-    SetLeft((static_cast<Single>(platform::Screen::WidthTwips()) - Width()) / 2);
-    SetTop((static_cast<Single>(ScreenWorkHeight()) - Height()) / 2);
+    left = static_cast<Single>(platform::Val(x));
+    top = static_cast<Single>(platform::Val(RGN_ReadIni("Data", "Y")));
+    placed = platform::Screen::ShowsOnAMonitor(left, top, Width(), Height());
   }
+  if (!placed) {
+    // Centred on the primary monitor, wherever it stands on the desktop.
+    left = platform::Screen::LeftTwips() + (static_cast<Single>(platform::Screen::WidthTwips()) - Width()) / 2;
+    top = platform::Screen::TopTwips() + (static_cast<Single>(ScreenWorkHeight()) - Height()) / 2;
+  }
+  SetLeft(left);
+  SetTop(top);
 
   SetSpeed(kNormalSpeed);
   Menu().MarkSpeed(kNormalSpeed);

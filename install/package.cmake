@@ -21,7 +21,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The menu's captions are Japanese: without a Japanese font every one is a box
-# and the user cannot find the exit. The version dialog's Mincho is IPA's.
+# and the user cannot find the exit. The version dialog's Mincho is IPA's;
+# Qt's Wayland platform lets the game run where there is no X display.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic | fonts-noto-cjk")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-mincho")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-mincho, qt6-wayland")
 include(CPack)

@@ -21,21 +21,12 @@
 #include <X11/Xlib.h>
 
 namespace platform {
-namespace {
 
-// The X display the toolkit talks to, or null where it does not use X11.
 Display* ToolkitDisplay() {
   auto* app = qGuiApp;
   if (!app) return nullptr;
   auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
   return x11 ? x11->display() : nullptr;
-}
-
-}  // namespace
-
-std::string ToolkitDisplayName() {
-  Display* d = ToolkitDisplay();
-  return d ? DisplayString(d) : std::string();
 }
 
 namespace {
@@ -205,6 +196,13 @@ void DragWindow(Window& window) {
   QWidget* w = window.Widget();
   if (!LeftButtonDown()) return;
   QWindow* handle = w->windowHandle();
+  if (handle && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    // Only the compositor moves a window here, and it tells the program
+    // neither when the move ends nor where the window went: the game goes on
+    // at once, and Left and Top keep what they were.
+    handle->startSystemMove();
+    return;
+  }
   Display* d = ToolkitDisplay();
   if (handle && d && WindowManagerRuns(d) && AskWindowManagerToMove(d, *w)) {
     // The window manager moves the window; the call returns only when the

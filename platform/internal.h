@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include <QImage>
@@ -35,8 +34,7 @@ inline int TwipsToPixels(Single twips, Single perPixel) {
   return static_cast<int>(std::clamp(px, -1.0e6, 1.0e6));
 }
 
-// The name of the X display the toolkit talks to, as a second connection to
-// the same server would open it; empty where it does not use X11.
-std::string ToolkitDisplayName();
+// The X display the toolkit talks to, or null where it does not use X11.
+struct _XDisplay* ToolkitDisplay();
 
 }  // namespace platform

@@ -4,8 +4,6 @@
 #include <QEvent>
 #include <QKeyEvent>
 
-#include "platform/internal.h"
-
 namespace platform {
 namespace {
 
@@ -14,6 +12,11 @@ bool InRange(int vk) { return vk >= 0 && vk < 256; }
 std::shared_ptr<KeySource>& Slot() {
   static std::shared_ptr<KeySource> source = std::make_shared<ScriptedKeys>();
   return source;
+}
+
+std::function<void()>& Listener() {
+  static std::function<void()> listener;
+  return listener;
 }
 
 int VkFromQtKey(int key) {
@@ -80,30 +83,45 @@ void ScriptedKeys::Hold(int vk) {
   if (!InRange(vk)) return;
   held_[vk] = true;
   pressed_[vk] = true;
+  NotifyKeyActivity();
 }
 void ScriptedKeys::Release(int vk) {
-  if (InRange(vk)) held_[vk] = false;
+  if (!InRange(vk)) return;
+  held_[vk] = false;
+  NotifyKeyActivity();
 }
 void ScriptedKeys::Tap(int vk) {
-  if (InRange(vk)) pressed_[vk] = true;
+  if (!InRange(vk)) return;
+  pressed_[vk] = true;
+  NotifyKeyActivity();
 }
 void ScriptedKeys::ReleaseAll() {
   for (bool& h : held_) h = false;
+  NotifyKeyActivity();
 }
 
 std::unique_ptr<KeySource> MakeFocusKeySource() { return std::make_unique<FocusKeys>(); }
 
 void UseDesktopKeyboard() {
-  // Keys are read from the server the windows are on, which -display may
-  // have chosen over $DISPLAY.
-  const std::string display = ToolkitDisplayName();
-  std::shared_ptr<KeySource> source = MakeX11KeySource(display.empty() ? nullptr : display.c_str());
+  // Chosen by the platform the toolkit runs on, never by the environment:
+  // with its Wayland platform an X display may be there too (XWayland), but
+  // it sees none of the keys typed into Wayland windows, the game's own
+  // included.
+  std::shared_ptr<KeySource> source = MakeX11KeySource();
   if (!source) source = MakeFocusKeySource();
   SetKeySource(std::move(source));
 }
 
 void SetKeySource(std::shared_ptr<KeySource> source) {
   Slot() = source ? std::move(source) : std::make_shared<ScriptedKeys>();
+}
+
+void KeysAfterSleep() { Slot()->ThreadWasAway(); }
+
+void SetKeyActivityListener(std::function<void()> listener) { Listener() = std::move(listener); }
+void NotifyKeyActivity() {
+  // A copy, so that a listener may replace itself while it runs.
+  if (const std::function<void()> listener = Listener()) listener();
 }
 
 Integer GetAsyncKeyState(int vk) {

@@ -23,7 +23,7 @@ void SetProcessPolicy() {
   // through a request.
   std::signal(SIGPIPE, SIG_IGN);
   // Xlib keeps one such handler for the whole process: it covers the
-  // toolkit's connection and the key source's own alike.
+  // toolkit's connection, which the key source shares.
   XSetIOErrorHandler(ConnectionLost);
 }
 

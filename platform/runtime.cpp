@@ -14,6 +14,9 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "platform/keys.h"
+#include "platform/monitors.h"
+
 namespace platform {
 
 void DoEvents() {
@@ -79,7 +82,10 @@ void ManualClock::Sleep(Long ms) {
 }
 
 void SetClock(std::shared_ptr<Clock> clock) { ClockSlot() = clock ? std::move(clock) : std::make_shared<RealClock>(); }
-void Sleep(Long ms) { ClockSlot()->Sleep(ms); }
+void Sleep(Long ms) {
+  ClockSlot()->Sleep(ms);
+  KeysAfterSleep();
+}
 
 Single FixedRandom::Next() {
   // splitmix64: small, fast, and the same sequence in every run.
@@ -139,7 +145,7 @@ Long HeightPixels() {
 Long WidthTwips() { return static_cast<Long>(WidthPixels() * TwipsPerPixelX()); }
 Long WorkAreaHeightPixels() {
   QScreen* s = Primary();
-  return s ? s->availableGeometry().height() : 768;
+  return s ? WorkAreaHeight(*s) : 768;
 }
 }  // namespace Screen
 

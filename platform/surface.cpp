@@ -6,6 +6,7 @@
 #include "platform/compositor.h"
 #include "platform/handles.h"
 #include "platform/internal.h"
+#include "platform/monitors.h"
 #include "platform/pixels.h"
 #include "platform/runtime.h"
 #include "platform/toolkit_window.h"
@@ -64,7 +65,8 @@ QRect Surface::geometry() const { return widget_ ? widget_->geometry() : geom_; 
 
 void Surface::setGeometry(const QRect& r) {
   if (widget_) {
-    if (r.topLeft() != widget_->pos()) widget_->move(r.topLeft());
+    const QPoint at = KeepWithinWindowSystem(r.topLeft(), r.size(), widget_->devicePixelRatioF());
+    if (at != widget_->pos()) widget_->move(at);
     if (r.size() != widget_->size()) widget_->resize(r.size());
   }
   geom_ = r;
