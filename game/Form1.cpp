@@ -5,6 +5,7 @@
 #include "art/font.h"
 #include "art/pictures.h"
 #include "platform/convert.h"
+#include "platform/keys.h"
 #include "platform/monitors.h"
 #include "rgn/mod_RGN_UserFunction.h"
 #include "ui/Form1_mouse.h"
@@ -85,6 +86,7 @@ Form1::Form1()
   Picture1.Move(240, 0, 495, 495);
 
   Timer1.onTimer = [this] { Timer1_Timer(); };
+  Timer1.SleepWhile([this] { return WaitingChangesNothing(); });
 
   onMouseDown = [this](int b, int s, Single x, Single y) { Form_MouseDown(b, s, x, y); };
   onDblClick = [this] { Form_DblClick(); };
@@ -195,6 +197,16 @@ void Form1::Timer1_Timer() {
     UpdateFrame();
   }
   Timer1.SetEnabled(true);
+}
+
+// A waiting tick reads Enter, Space and Escape and nothing else, and takes
+// their presses: once one has run with none of them held, the next can change
+// nothing until a key goes down, and the timer need not wake for it.
+bool Form1::WaitingChangesNothing() const {
+  if (Phase != "wait") return false;
+  for (int vk : {platform::VK_RETURN, platform::VK_SPACE, platform::VK_ESCAPE})
+    if (platform::KeyIsDown(vk)) return false;
+  return true;
 }
 
 void Form1::WaitForStart() {

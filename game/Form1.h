@@ -81,6 +81,7 @@ class Form1 : public platform::Window {
   void ResetPositions();
   void SetSpeed(int mode);
   void ShowPlate(const std::string& caption);
+  bool WaitingChangesNothing() const;
   Long StageMaze() const;
   bool BodyCornersOpen(Single x0, Single y0, int dir);
   int WayAhead(Single x0, Single y0, int dir);

@@ -39,7 +39,11 @@ void ComposeChildren(QImage& frame, const Surface& parent, QPoint origin, const 
     QRegion area = clip & QRegion(box);
     if (s.Shape()) area &= s.Shape()->translated(box.topLeft());
     if (area.isEmpty()) continue;
-    Blit(frame, s.Image(), box.topLeft(), area);
+    if (s.ImageAllocated()) {
+      Blit(frame, s.Image(), box.topLeft(), area);
+    } else {
+      Fill(frame, area, s.BackColor());
+    }
     ComposeChildren(frame, s, box.topLeft(), area);
   }
 }

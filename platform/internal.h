@@ -18,7 +18,7 @@ struct SurfaceAccess {
   static void SetShape(Surface& s, std::optional<QRegion> shape);
   static std::optional<QRegion>& Clip(Surface& s) { return s.clip_; }
   static HBRUSH& Brush(Surface& s) { return s.brush_; }
-  static QImage& Image(Surface& s) { return s.image_; }
+  static QImage& Image(Surface& s) { return s.pixels(); }
   static void Changed(Surface& s) { s.changed(); }
   static const std::vector<Surface::Child>& Children(const Surface& s) { return s.children_; }
   static QRect Geometry(const Surface& s) { return s.geometry(); }

@@ -131,4 +131,6 @@ Integer GetAsyncKeyState(int vk) {
   return static_cast<Integer>((held ? 0x8000 : 0) | (pressed ? 1 : 0));
 }
 
+bool KeyIsDown(int vk) { return Slot()->IsHeld(vk); }
+
 }  // namespace platform

@@ -58,6 +58,9 @@ void KeysAfterSleep();
 // Bit 15 while the key is held, bit 0 when it was pressed since the previous
 // query of that same key; no other bits.
 Integer GetAsyncKeyState(int vk);
+// Bit 15 alone: whether the key is held now. A press since the last query
+// stays for that query's successor to take.
+bool KeyIsDown(int vk);
 
 // Key activity: called whenever a key source learns that a key went down or
 // up, or that it must read the keyboard afresh. A timer that stops while

@@ -10,12 +10,11 @@
 namespace platform {
 namespace {
 
-// The X server is gone: nothing is left to save or show, and exit() would
-// run the exit handlers, which touch the dead connection and so come back
-// here. End at once.
-int ConnectionLost(Display*) { std::_Exit(kFatalExitCode); }
+int ConnectionLost(Display*) { XServerLost(); }
 
 }  // namespace
+
+void XServerLost() { std::_Exit(kFatalExitCode); }
 
 void SetProcessPolicy() {
   // A write to a server that has gone must come back as an error, which ends

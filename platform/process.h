@@ -11,4 +11,10 @@ namespace platform {
 // replace them.
 void SetProcessPolicy();
 
+// The X server is gone: nothing is left to save or show, and exit() would run
+// the exit handlers, which touch the dead connection. The program ends at
+// once, as a fatal failure. Xlib's handler comes here, and so does any part
+// of the platform that finds the toolkit's connection broken.
+[[noreturn]] void XServerLost();
+
 }  // namespace platform

@@ -36,9 +36,11 @@ Surface::Surface(Surface* parent, std::string name) : name_(std::move(name)), pa
   } else {
     widget_ = new SurfaceWidget(*this);
     widget_->setObjectName(QString::fromStdString(name_));
+    // Not the toolkit's default 640 x 480: a window is as large as its form
+    // makes it, and a form that never sizes itself is never shown.
+    widget_->resize(0, 0);
     geom_ = widget_->geometry();
   }
-  resizeImage(geom_.width(), geom_.height());
 }
 
 Surface::~Surface() {
@@ -121,35 +123,54 @@ void Surface::SetVisible(bool visible) {
   if (parent_) parent_->changed();
 }
 
+QSize Surface::imageSize() const {
+  const QRect r = geometry();
+  return {std::max(r.width(), 1), std::max(r.height(), 1)};
+}
+
+const QImage& Surface::Image() const {
+  if (image_.isNull()) {
+    image_ = QImage(imageSize(), QImage::Format_RGB32);
+    image_.fill(ToQRgb(backColor_));
+  }
+  return image_;
+}
+
+QImage& Surface::pixels() {
+  Image();
+  return image_;
+}
+
 void Surface::resizeImage(int w, int h) {
-  if (image_.width() == std::max(w, 1) && image_.height() == std::max(h, 1) && !image_.isNull()) return;
-  QImage next(std::max(w, 1), std::max(h, 1), QImage::Format_RGB32);
-  next.fill(ToQRgb(backColor_));
-  if (!image_.isNull()) {
+  const QSize size(std::max(w, 1), std::max(h, 1));
+  if (!image_.isNull() && image_.size() != size) {
+    QImage next(size, QImage::Format_RGB32);
+    next.fill(ToQRgb(backColor_));
     const int cw = std::min(image_.width(), next.width()), ch = std::min(image_.height(), next.height());
     for (int y = 0; y < ch; ++y)
       std::copy_n(reinterpret_cast<const QRgb*>(image_.constScanLine(y)), cw, reinterpret_cast<QRgb*>(next.scanLine(y)));
+    image_ = std::move(next);
   }
-  image_ = std::move(next);
   changed();
 }
 
-// Any change repaints the whole frame of the window the surface lies in.
+// Any change makes the whole frame of the window the surface lies in anew.
 void Surface::changed() {
   const Surface* s = this;
   while (s->parent_) s = s->parent_;
-  if (s->widget_) s->widget_->update();
+  if (s->widget_) s->widget_->MarkDirty();
 }
 
 void Surface::Cls() {
-  image_.fill(ToQRgb(backColor_));
+  // An image never drawn into is BackColor all over already.
+  if (!image_.isNull()) image_.fill(ToQRgb(backColor_));
   changed();
 }
 
 void Surface::PSet(Single x, Single y, Long color) {
   const int px = pxX(x), py = pxY(y);
-  if (!image_.valid(px, py)) return;
-  image_.setPixel(px, py, ToQRgb(color));
+  if (!QRect(QPoint(0, 0), imageSize()).contains(px, py)) return;
+  pixels().setPixel(px, py, ToQRgb(color));
   changed();
 }
 
@@ -157,21 +178,22 @@ void Surface::LineBoxFilled(Single x, Single y, Single dx, Single dy, Long color
   int x0 = pxX(x), y0 = pxY(y), x1 = pxX(x + dx), y1 = pxY(y + dy);
   if (x1 < x0) std::swap(x0, x1);
   if (y1 < y0) std::swap(y0, y1);
-  Fill(image_, QRegion(x0, y0, x1 - x0, y1 - y0), color);
+  if (x1 > x0 && y1 > y0) Fill(pixels(), QRegion(x0, y0, x1 - x0, y1 - y0), color);
   changed();
 }
 
 Long Surface::Point(Single x, Single y) const {
   const int px = pxX(x), py = pxY(y);
-  if (!image_.valid(px, py)) return -1;
+  if (!QRect(QPoint(0, 0), imageSize()).contains(px, py)) return -1;
+  if (image_.isNull()) return ResolveColor(backColor_);
   return FromQRgb(image_.pixel(px, py));
 }
 
 void Surface::PaintPicture(const Picture& picture, Single x, Single y) {
   const int px = pxX(x), py = pxY(y);
-  QRegion area = QRegion(px, py, picture.WidthPx(), picture.HeightPx()) & QRegion(image_.rect());
+  QRegion area = QRegion(px, py, picture.WidthPx(), picture.HeightPx()) & QRegion(QRect(QPoint(0, 0), imageSize()));
   if (clip_) area &= *clip_;
-  Blit(image_, picture.Image(), QPoint(px, py), area);
+  if (!area.isEmpty()) Blit(pixels(), picture.Image(), QPoint(px, py), area);
   changed();
 }
 

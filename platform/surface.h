@@ -86,7 +86,10 @@ class Surface {
   std::function<void()> onCloseRequest;
 
   // The whole image, as the window shows it.
-  const QImage& Image() const { return image_; }
+  const QImage& Image() const;
+  // Whether anything has been drawn into the image since it was made: until
+  // then it is BackColor all over and takes no memory.
+  bool ImageAllocated() const { return !image_.isNull(); }
   // The window shape in pixels, if any.
   bool HasShape() const { return shape_.has_value(); }
   const std::optional<QRegion>& Shape() const { return shape_; }
@@ -99,6 +102,10 @@ class Surface {
   friend class Label;
   friend struct SurfaceAccess;
   void resizeImage(int w, int h);
+  // The image's size: the surface's, at least one pixel each way.
+  QSize imageSize() const;
+  // The image to draw into, made when first needed.
+  QImage& pixels();
   void changed();
   int pxX(Single twips) const;
   int pxY(Single twips) const;
@@ -117,7 +124,8 @@ class Surface {
     Label* label;
   };
   std::vector<Child> children_;  // stacking order, bottom first
-  QImage image_;
+  // Null until something is drawn: a hidden form or a plain box never needs it.
+  mutable QImage image_;
   Long backColor_ = SystemWindowColor;
   bool autoRedraw_ = false;
   std::optional<QRegion> shape_;

@@ -1,15 +1,20 @@
 #include "platform/toolkit_window.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <vector>
 
+#include <QAbstractEventDispatcher>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include "platform/internal.h"
 #include "platform/runtime.h"
 #include "platform/surface.h"
+#include "platform/x11_frame.h"
 
 namespace platform {
 namespace {
@@ -54,14 +59,78 @@ Target FindIn(Surface& s, QPointF at) {
   return {&s, nullptr, at};
 }
 
-}  // namespace
-
-SurfaceWidget::SurfaceWidget(Surface& owner) : QWidget(nullptr), owner_(owner) {
-  setAttribute(Qt::WA_OpaquePaintEvent);
-  setAttribute(Qt::WA_NoSystemBackground);
+std::vector<SurfaceWidget*>& DirtyWindows() {
+  static std::vector<SurfaceWidget*> dirty;
+  return dirty;
 }
 
+void Forget(SurfaceWidget* w) {
+  auto& dirty = DirtyWindows();
+  dirty.erase(std::remove(dirty.begin(), dirty.end(), w), dirty.end());
+}
+
+// Frames drawn outside the places that hand one to the screen reach it when
+// the event loop has nothing left to do, as a toolkit repaint would.
+void ShowFramesBeforeTheLoopWaits() {
+  static bool connected = false;
+  if (connected || !QCoreApplication::instance()) return;
+  if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance(QCoreApplication::instance()->thread())) {
+    QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, [] { ShowDirtyFrames(); });
+    connected = true;
+  }
+}
+
+}  // namespace
+
+SurfaceWidget::SurfaceWidget(Surface& owner) : QWidget(nullptr), owner_(owner), direct_(CanPutFramesToX11()) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+  // Nothing of the toolkit's paints this window: no backing store.
+  if (direct_) setAttribute(Qt::WA_PaintOnScreen);
+}
+
+SurfaceWidget::~SurfaceWidget() { Forget(this); }
+
+void SurfaceWidget::MarkDirty() {
+  if (!direct_) return update();
+  if (dirty_) return;
+  dirty_ = true;
+  DirtyWindows().push_back(this);
+  ShowFramesBeforeTheLoopWaits();
+}
+
+void SurfaceWidget::ShowFrame() {
+  if (dirty_) Forget(this);
+  dirty_ = false;
+  if (!isVisible()) {
+    frame_ = QImage();
+    return;
+  }
+  frame_ = owner_.Frame();
+  put();
+}
+
+void SurfaceWidget::put() {
+  if (PutFrameToX11(*this, frame_)) return;
+  // A window the server made in another layout than its screen's: the
+  // toolkit paints it after all.
+  if (internalWinId() == 0) return;
+  direct_ = false;
+  setAttribute(Qt::WA_PaintOnScreen, false);
+  update();
+}
+
+QPaintEngine* SurfaceWidget::paintEngine() const { return direct_ ? nullptr : QWidget::paintEngine(); }
+
 void SurfaceWidget::paintEvent(QPaintEvent*) {
+  if (direct_) {
+    if (frame_.isNull() || dirty_) {
+      ShowFrame();
+    } else {
+      put();
+    }
+    return;
+  }
   const QImage frame = owner_.Frame();
   QPainter p(this);
   // Whole pixels only: at any scale the frame is enlarged by nearest neighbour.
@@ -92,6 +161,11 @@ void SurfaceWidget::closeEvent(QCloseEvent* e) {
   if (!owner_.onCloseRequest) return QWidget::closeEvent(e);
   e->ignore();
   owner_.onCloseRequest();
+}
+
+void ShowDirtyFrames() {
+  auto& dirty = DirtyWindows();
+  while (!dirty.empty()) dirty.back()->ShowFrame();
 }
 
 QPoint& LastPressOnScreen() {
