@@ -308,6 +308,7 @@ struct Large {
 };
 
 TEST(ProfileSize, AFileOfAMegabyteOrMoreReadsAsNoneAndIsNeverReplaced) {
+  constexpr long kMostKb = 768;
   const Large cases[] = {
       {"just below a megabyte", platform::kProfileSizeLimit - 16, false},
       {"a megabyte", platform::kProfileSizeLimit, false},
@@ -337,18 +338,20 @@ TEST(ProfileSize, AFileOfAMegabyteOrMoreReadsAsNoneAndIsNeverReplaced) {
     ASSERT_EQ(static_cast<std::uint64_t>(was.st_size), c.size);
     const bool readable = c.size < platform::kProfileSizeLimit;
 
-    // A read or a write holds a chunk of the file at a time, never the file.
+    // A read or a write holds a chunk of the file at a time, never the file:
+    // far less than the megabyte the largest readable file holds, whatever
+    // a sanitizer's allocator adds.
     const bool measured = ResetPeak();
     const long base = ResidentKb();
     EXPECT_EQ(Read(file, "Data", "X"), readable ? "5" : "<none>");
     if (measured) {
-      EXPECT_LT(PeakKb() - base, 256) << "KiB more at the peak of the read";
+      EXPECT_LT(PeakKb() - base, kMostKb) << "KiB more at the peak of the read";
     }
 
     if (ResetPeak()) {
       const long before = ResidentKb();
       EXPECT_EQ(platform::WritePrivateProfileStrings("Data", {{"X", "450"}, {"Y", "-150"}}, file), readable);
-      EXPECT_LT(PeakKb() - before, 256) << "KiB more at the peak of the write";
+      EXPECT_LT(PeakKb() - before, kMostKb) << "KiB more at the peak of the write";
     }
     struct stat is;
     ASSERT_EQ(::stat(file.c_str(), &is), 0);
