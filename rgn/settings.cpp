@@ -63,6 +63,15 @@ std::string UserSettingsPath() {
   return WithSlash(config) + kConfigFolderName + "/" + platform::App::EXEName() + ".ini";
 }
 
+// Where earlier versions kept the user's copy, flat in the configuration
+// folder: still read until the first save writes the file in its own folder,
+// so that nobody's place is lost by the move.
+std::string EarlierUserSettingsPath() {
+  const std::string config = UserConfigFolder();
+  if (config.empty()) return {};
+  return WithSlash(config) + platform::App::EXEName() + ".ini";
+}
+
 // The file beside the program when that is where the settings live, else empty.
 std::string ProgramSettingsPath() {
   const std::string beside = RGN_SettingsPath();
@@ -102,8 +111,10 @@ std::string RGN_SettingsPath() {
 std::string RGN_ProcReadIni(const std::string& section, const std::string& key) {
   std::string path = ProgramSettingsPath();
   if (path.empty()) {
-    // The user's copy when there is one, else whatever stands beside the program.
+    // The user's copy when there is one (where earlier versions kept it, if
+    // only there), else whatever stands beside the program.
     path = UserSettingsPath();
+    if (!path.empty() && !IsFile(path)) path = EarlierUserSettingsPath();
     if (path.empty() || !IsFile(path)) path = RGN_SettingsPath();
   }
   std::string buffer(kBufferChars, ' ');

@@ -188,6 +188,25 @@ TEST_F(InstalledSettings, KeepsTheFileInAFolderOfItsOwnInTheConfigFolder) {
   }
 }
 
+// Earlier versions kept an installed copy's file flat in the configuration
+// folder: the place stored there is still found, and the first save moves on
+// to the file in the folder of its own, which is read from then on.
+TEST_F(InstalledSettings, ReadsThePlaceEarlierVersionsKeptFlatInTheConfigFolder) {
+  const fs::path config = dir_ / "home" / "cfg";
+  fs::create_directories(config);
+  const fs::path earlier = config / "quibbet.ini";
+  WriteBytes(earlier, "[Data]\r\nX=30\r\nY=45\r\n");
+  EXPECT_UNPRIVILEGED(dir_.path(), [&]() -> std::string {
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    if (RGN_ReadIni("Data", "X") != "30" || RGN_ReadIni("Data", "Y") != "45") return "the earlier file is not read";
+    RGN_WriteIniKeys("Data", {{"X", "450"}, {"Y", "-150"}});
+    if (RGN_ReadIni("Data", "X") != "450" || RGN_ReadIni("Data", "Y") != "-150") return "the new file is not read first";
+    return {};
+  });
+  EXPECT_EQ(ReadBytes(config / "quibbet" / "quibbet.ini"), "[Data]\r\nX=450\r\nY=-150\r\n");
+  EXPECT_EQ(ReadBytes(earlier), "[Data]\r\nX=30\r\nY=45\r\n");
+}
+
 TEST_F(InstalledSettings, UsesDotConfigWithoutXdgConfigHome) {
   const fs::path home = dir_ / "home";
   fs::create_directory(home);
