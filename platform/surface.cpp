@@ -186,7 +186,9 @@ Long Surface::Point(Single x, Single y) const {
   const int px = pxX(x), py = pxY(y);
   if (!QRect(QPoint(0, 0), imageSize()).contains(px, py)) return -1;
   if (image_.isNull()) return ResolveColor(backColor_);
-  return FromQRgb(image_.pixel(px, py));
+  // The rules read a few dozen pixels a tick: straight from the row, since the
+  // image is always 32 bits a pixel.
+  return FromQRgb(reinterpret_cast<const QRgb*>(image_.constScanLine(py))[px]);
 }
 
 void Surface::PaintPicture(const Picture& picture, Single x, Single y) {
