@@ -25,6 +25,7 @@ void NameTheProgramOnTheDesktop() {
 
 int main(int argc, char** argv) {
   if (!platform::ChooseWindowSystem(argc, argv)) return 1;
+  platform::ChooseEventLoop();
   QApplication app(argc, argv);
   platform::SetProcessPolicy();
   NameTheProgramOnTheDesktop();
