@@ -135,18 +135,22 @@ void Form1::Form_Load() {
   SetHeight(PxY(art::kMazeSide));
   Picture1.Move(0, 0);
 
+  // A place given on the command line comes first: the user asked for it.
   // A window without a title bar or a taskbar entry that shows on no monitor
   // could never be reached with the mouse: such a stored place counts as
   // none. The file keeps it until the next exit writes the real place.
-  const std::string x = RGN_ReadIni("Data", "X");
-  bool stored = !x.empty();
+  bool placed = false;
   Single left = 0, top = 0;
-  if (stored) {
+  if (placeForThisRun_) {
+    left = PxX(placeForThisRun_->first);
+    top = PxY(placeForThisRun_->second);
+    placed = true;
+  } else if (const std::string x = RGN_ReadIni("Data", "X"); !x.empty()) {
     left = static_cast<Single>(platform::Val(x));
     top = static_cast<Single>(platform::Val(RGN_ReadIni("Data", "Y")));
-    stored = platform::Screen::ShowsOnAMonitor(left, top, Width(), Height());
+    placed = platform::Screen::ShowsOnAMonitor(left, top, Width(), Height());
   }
-  if (!stored) {
+  if (!placed) {
     // Centred on the primary monitor, wherever it stands on the desktop.
     left = platform::Screen::LeftTwips() + (static_cast<Single>(platform::Screen::WidthTwips()) - Width()) / 2;
     top = platform::Screen::TopTwips() + (static_cast<Single>(ScreenWorkHeight()) - Height()) / 2;
