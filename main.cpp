@@ -143,6 +143,7 @@ int main(int argc, char** argv) {
   if (line.exitCode) return *line.exitCode;
 
   if (!platform::ChooseWindowSystem(argc, argv)) return 1;
+  platform::ChooseEventLoop();
   QApplication app(argc, argv);
   platform::SetProcessPolicy();
   NameTheProgramOnTheDesktop();
