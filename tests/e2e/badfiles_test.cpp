@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "e2e.h"
+#include "support/cases.h"
 #include "game_frame.h"
 #include "game_test.h"
 
@@ -327,6 +328,6 @@ TEST_P(BadSettings, StartsPlaysAndLeavesThroughTheMenu) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BadSettings, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         support::CaseName{});
 
 }  // namespace

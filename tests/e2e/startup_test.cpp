@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "e2e.h"
+#include "support/cases.h"
 #include "game_test.h"
 
 namespace {
@@ -179,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                       IniCase{"NamesInAnyCase", "[data]\r\nx=1500\r\ny=750\r\n", std::array{1500, 750}},
                       IniCase{"NoYMeansTop0", "[Data]\r\nX=1500\r\n", std::array{1500, 0}},
                       IniCase{"EmptyXMeansCentred", "[Data]\r\nX=\r\nY=750\r\n", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    support::CaseName{});
 
 TEST_F(Startup, ShowsTheFirstFrameOfStageOneUnderTheStartPlate) {
   ASSERT_NO_FATAL_FAILURE(StartGame());

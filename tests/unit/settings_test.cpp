@@ -10,13 +10,13 @@
 #include "platform/runtime.h"
 #include "rgn/mod_RGN_Proc.h"
 #include "rgn/mod_RGN_UserFunction.h"
-#include "unit/file_helpers.h"
+#include "support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using testfs::ReadBytes;
-using testfs::WriteBytes;
+using support::ReadBytes;
+using support::WriteBytes;
 
 // Sets an environment variable for the life of the object.
 class ScopedEnv {
@@ -69,7 +69,7 @@ class SettingsFile : public ::testing::Test {
   }
   void Store(const std::string& text) { WriteBytes(ini_, text); }
 
-  testfs::ScratchDir dir_;
+  support::ScratchDir dir_;
   const fs::path app_ = dir_ / "app";
   const fs::path ini_ = app_ / "quibbet.ini";
   // The user's folder must never come into play for a program in a writable folder.
