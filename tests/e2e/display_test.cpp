@@ -12,7 +12,8 @@ namespace {
 using namespace e2e;
 using namespace e2e::game;
 
-class Display : public GameTest {
+// The game on a display that changes under it.
+class GameOnDisplay : public GameTest {
  protected:
   // Starts the game's own copy and waits for its window at its full size
   // (`scale` device pixels per window pixel) to show the first frame.
@@ -51,7 +52,7 @@ void PrintTo(Doing d, std::ostream* os) {
   *os << (d == Doing::Waiting ? "waiting" : d == Doing::Playing ? "playing" : "in the menu");
 }
 
-class ServerGone : public Display, public ::testing::WithParamInterface<Doing> {};
+class ServerGone : public GameOnDisplay, public ::testing::WithParamInterface<Doing> {};
 
 TEST_P(ServerGone, TheGameEndsAndDoesNotSpin) {
   ASSERT_NO_FATAL_FAILURE(StartGame());
@@ -128,7 +129,7 @@ std::optional<std::pair<int, int>> PlayerBody(const Capture& c, int scale) {
   return std::pair{minX / scale, minY / scale};
 }
 
-TEST_F(Display, AtScaleTwoEveryPixelIsATwoByTwoBlockAndTheGamePlays) {
+TEST_F(GameOnDisplay, AtScaleTwoEveryPixelIsATwoByTwoBlockAndTheGamePlays) {
   constexpr int kScale = 2;
   // Launch removes Qt's scaling variables from what the test inherits; this
   // one is passed on purpose.

@@ -1,65 +1,22 @@
 // The game as it stands after start-up, seen from the X server: its window,
 // where it stands, the first frame on the screen, and the global key state.
-// Every expected value is worked out here from the game's rules.
-#include <cstdlib>
-#include <optional>
-#include <chrono>
+// The first frame is worked out from the built-in pictures (game_frame.h).
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
-#include <sstream>
+#include <cstdlib>
+#include <optional>
 
 #include "e2e.h"
-#include "support/cases.h"
+#include "game_frame.h"
 #include "game_test.h"
+#include "support/cases.h"
 
 namespace {
 
 using namespace e2e;
 using namespace e2e::game;
-
-// Stage 1's maze, picture 1: the lattice's frame and pillars, and its walls
-// between neighbouring cells.
-constexpr std::array<std::array<int, 2>, 6> kWallsH{{{4, 1}, {4, 2}, {1, 3}, {4, 3}, {1, 4}, {1, 5}}};
-constexpr std::array<std::array<int, 2>, 6> kWallsV{{{1, 1}, {2, 1}, {3, 1}, {3, 4}, {4, 4}, {5, 4}}};
-
-bool IsWall(int x, int y) {
-  if (x < 1 || y < 1 || x > 30 || y > 30) return false;
-  if (x == 1 || y == 1 || x == 30 || y == 30) return true;
-  if (x % 5 <= 1 && y % 5 <= 1) return true;  // the 25 pillars
-  for (const auto& [c, r] : kWallsH)
-    if (x >= 5 * c + 2 && x <= 5 * c + 4 && y >= 5 * r && y <= 5 * r + 1) return true;
-  for (const auto& [c, r] : kWallsV)
-    if (x >= 5 * c && x <= 5 * c + 1 && y >= 5 * r + 2 && y <= 5 * r + 4) return true;
-  return false;
-}
-
-// The window's pixel at (x, y) once start-up has drawn the first frame,
-// leaving the plate out: the stacking from the top is the enemy canvas, the
-// player's box, the maze, and the form's own grey image with its 36 dots.
-std::uint32_t FirstFramePixel(int x, int y) {
-  // Enemies 0 and 1 both stand at (26, 26); the figure is x 2..3 on its row
-  // 1 and x 1..3 on rows 2 and 3 of the 5 x 5 box.
-  const int ex = x - 26, ey = y - 26;
-  if ((ey == 1 && ex >= 2 && ex <= 3) || ((ey == 2 || ey == 3) && ex >= 1 && ex <= 3)) return kMagenta;
-  // The player's box at (1, 1) shows its 3 x 3 body at offsets 1..3.
-  if (x >= 2 && x <= 4 && y >= 2 && y <= 4) return kYellow;
-  if (IsWall(x, y)) return kSilver;
-  const bool dot = x >= 3 && y >= 3 && x <= 28 && y <= 28 && (x - 3) % 5 == 0 && (y - 3) % 5 == 0;
-  return dot ? kWhite : kGrey;
-}
-
-// The first pixels of `area` (window coordinates), less `skip`, where the
-// screen differs from the first frame; empty when none does.
-std::string FirstFrameMismatches(const Capture& window, const Rect& area, const Rect& skip = {}) {
-  std::ostringstream out;
-  int shown = 0;
-  for (int y = area.y; y < area.y + area.height; ++y)
-    for (int x = area.x; x < area.x + area.width; ++x)
-      if (!Inside(skip, x, y) && window.At(x, y) != FirstFramePixel(x, y) && shown++ < 8)
-        out << " (" << x << "," << y << ") is " << Hex(window.At(x, y)) << " not " << Hex(FirstFramePixel(x, y));
-  return out.str();
-}
 
 class Startup : public GameTest {
  protected:
@@ -154,8 +111,7 @@ struct IniCase {
 };
 
 void PrintTo(const IniCase& c, std::ostream* os) {
-  *os << c.name << ": ";
-  for (const char* p = c.ini; *p; ++p) *os << (*p == '\r' ? "\\r" : *p == '\n' ? "\\n" : std::string(1, *p));
+  *os << c.name << ": " << support::Escaped(c.ini);
 }
 
 class FromIni : public Startup, public ::testing::WithParamInterface<IniCase> {};
@@ -234,7 +190,7 @@ TEST_F(Startup, InPlayThePlayerMovesOnePixelATick) {
   auto playerBox = [&](const Capture& c) -> std::optional<std::pair<int, int>> {
     for (int y = 0; y < kSize; ++y)
       for (int x = 0; x < kSize; ++x)
-        if (c.At(x, y) == 0xFFFF00) return std::make_pair(x - 1, y - 1);
+        if (c.At(x, y) == kYellow) return std::make_pair(x - 1, y - 1);
     return std::nullopt;
   };
   using Clock = std::chrono::steady_clock;

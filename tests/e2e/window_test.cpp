@@ -275,7 +275,7 @@ TEST_P(Dragging, ALeftDragMovesTheWindowWithThePointerAndPausesTheGameUntilTheBu
   ASSERT_NO_FATAL_FAILURE(StartGame());
   // Play first, so there is a player who would move.
   ASSERT_TRUE(X().Key("Return"));
-  ASSERT_TRUE(WaitUntil([&] { return X().Grab(place_).At(kPlayer.x, kPlayer.y) != 0xFFFF00; }))
+  ASSERT_TRUE(WaitUntil([&] { return X().Grab(place_).At(kPlayer.x, kPlayer.y) != kYellow; }))
       << "the player never left its start box";
 
   const Rect start = place_;
@@ -318,7 +318,7 @@ TEST_F(WindowHandling, TheVersionDialogComesUpCentredAboveTheGameWhichWaitsForIt
   ASSERT_NO_FATAL_FAILURE(StartGame());
   // Play first, so there is a player who would move.
   ASSERT_TRUE(X().Key("Return"));
-  ASSERT_TRUE(WaitUntil([&] { return X().Grab(place_).At(kPlayer.x, kPlayer.y) != 0xFFFF00; }))
+  ASSERT_TRUE(WaitUntil([&] { return X().Grab(place_).At(kPlayer.x, kPlayer.y) != kYellow; }))
       << "the player never left its start box";
 
   ASSERT_NO_FATAL_FAILURE(PointAt(kOutside));

@@ -10,14 +10,9 @@
 #include "art/pictures.h"
 #include "e2e.h"
 #include "game.h"
+#include "support/colours.h"
 
 namespace e2e::game {
-
-// A picture's colour (0x00BBGGRR) as the screen reports it (0x00RRGGBB).
-inline std::uint32_t ScreenColor(platform::Long bgr) {
-  const auto c = static_cast<std::uint32_t>(bgr);
-  return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
-}
 
 // Whether stage 1's maze (picture 1) has a wall at the window's pixel.
 inline bool IsWall(int x, int y) {
@@ -35,9 +30,9 @@ inline std::uint32_t FirstFramePixel(int x, int y) {
   auto figure = [](const art::PictureBits& f, int fx, int fy) {
     return fx >= 0 && fy >= 0 && fx < f.width && fy < f.height ? f.At(fx, fy) : art::kBlack;
   };
-  if (const int e = figure(enemy, x - 26, y - 26); e != art::kBlack) return ScreenColor(art::PaletteColor(e));
-  if (const int p = figure(player, x - 1, y - 1); p != art::kBlack) return ScreenColor(art::PaletteColor(p));
-  if (IsWall(x, y)) return ScreenColor(art::PaletteColor(art::PictureData(1).At(x, y)));
+  if (const int e = figure(enemy, x - 26, y - 26); e != art::kBlack) return support::Rgb(art::PaletteColor(e));
+  if (const int p = figure(player, x - 1, y - 1); p != art::kBlack) return support::Rgb(art::PaletteColor(p));
+  if (IsWall(x, y)) return support::Rgb(art::PaletteColor(art::PictureData(1).At(x, y)));
   const bool dot = x >= 3 && y >= 3 && x <= 28 && y <= 28 && (x - 3) % 5 == 0 && (y - 3) % 5 == 0;
   return dot ? kWhite : kGrey;
 }
