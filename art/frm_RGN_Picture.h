@@ -11,7 +11,7 @@ class frm_RGN_Picture : public platform::Window {
  public:
   frm_RGN_Picture();
 
-  // Picture `index`, 0 to 12; an empty picture for any other index.
+  // Picture `index`, 0 to art::kPictureCount - 1; an empty picture for any other index.
   const platform::Picture& pPicture(int index) const;
 
  private:

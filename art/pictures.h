@@ -1,9 +1,10 @@
 #pragma once
-// The 13 built-in pictures. Every maze is the same lattice (frame, pillars,
-// 3 x 3 cells) with some of the 60 segments between cells closed, so a maze is
-// stored as its list of closed segments and drawn here; the region tables are
-// computed from the same pixels at compile time, which keeps the outlines and
-// the pictures from ever drifting apart.
+// The built-in pictures: a bare lattice, the stage mazes and the two figures.
+// Every maze is the same lattice (frame, pillars, 3 x 3 cells) with some of the
+// 60 segments between cells closed, so a maze is stored as its list of closed
+// segments and drawn here; the region tables are computed from the same pixels
+// at compile time, which keeps the outlines and the pictures from ever
+// drifting apart.
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -40,11 +41,6 @@ constexpr platform::Long PaletteColor(int index) {
   return 0x00000000;
 }
 
-inline constexpr int kPictureCount = 13;
-inline constexpr int kFirstStagePicture = 1;
-inline constexpr int kLastStagePicture = 10;
-inline constexpr int kPlayerPicture = 11;
-inline constexpr int kEnemyPicture = 12;
 inline constexpr int kMazeSide = 32;
 inline constexpr int kFigureSide = 5;
 
@@ -78,8 +74,10 @@ struct MazeWalls {
   std::array<Segment, 16> v;  // v(c, r): x 5c..5c+1, y 5r+2..5r+4
 };
 
-// The closed segments of pictures 1 to 10; every other segment is open.
-inline constexpr std::array<MazeWalls, 10> kMazeWalls = {{
+// The closed segments of each stage maze, in picture order; every other
+// segment is open. A new maze is one more entry here: the picture numbers
+// below, the region tables and the stages' round of mazes all follow it.
+inline constexpr auto kMazeWalls = std::to_array<MazeWalls>({
     {.h = {{{4, 1}, {4, 2}, {1, 3}, {4, 3}, {1, 4}, {1, 5}}},
      .v = {{{1, 1}, {2, 1}, {3, 1}, {3, 4}, {4, 4}, {5, 4}}}},
     {.h = {{{1, 1}, {4, 1}, {2, 2}, {1, 3}, {4, 3}, {3, 4}, {1, 5}, {4, 5}}},
@@ -100,7 +98,16 @@ inline constexpr std::array<MazeWalls, 10> kMazeWalls = {{
      .v = {{{3, 1}, {3, 4}}}},
     {.h = {{{1, 1}, {2, 1}, {1, 2}, {1, 3}, {2, 3}, {5, 3}, {0, 4}, {3, 4}, {1, 5}, {4, 5}}},
      .v = {{{2, 4}, {3, 1}, {3, 3}, {3, 4}, {4, 0}, {4, 2}, {5, 1}, {5, 4}}}},
-}};
+});
+
+// The picture numbers: the bare lattice, the stage mazes, then the figures.
+inline constexpr int kLatticePicture = 0;
+inline constexpr int kMazeCount = static_cast<int>(kMazeWalls.size());
+inline constexpr int kFirstStagePicture = kLatticePicture + 1;
+inline constexpr int kLastStagePicture = kFirstStagePicture + kMazeCount - 1;
+inline constexpr int kPlayerPicture = kLastStagePicture + 1;
+inline constexpr int kEnemyPicture = kPlayerPicture + 1;
+inline constexpr int kPictureCount = kEnemyPicture + 1;
 
 // Boxes painted over the finished lattice of one picture, corners inclusive.
 struct Deviation {
@@ -147,12 +154,12 @@ constexpr PictureBits DrawMaze(int index) {
   for (int l = 1; l <= 5; ++l) {
     for (int k = 1; k <= 5; ++k) Fill(p, 5 * k, 5 * l, 5 * k + 1, 5 * l + 1, kSilver);
   }
-  if (index == 0) {
+  if (index == kLatticePicture) {
     for (int r = 0; r < kCellsPerSide; ++r) {
       for (int c = 0; c < kCellsPerSide; ++c) p.Set(DotSpotX(c), DotSpotY(r), kWhite);
     }
   } else {
-    const MazeWalls& walls = kMazeWalls[static_cast<std::size_t>(index - 1)];
+    const MazeWalls& walls = kMazeWalls[static_cast<std::size_t>(index - kFirstStagePicture)];
     for (const Segment& s : walls.h) {
       if (s.c >= 0) Fill(p, 5 * s.c + 2, 5 * s.r, 5 * s.c + 4, 5 * s.r + 1, kSilver);
     }
@@ -178,7 +185,7 @@ constexpr PictureBits DrawFigure(const Figure& f) {
 
 constexpr std::array<PictureBits, kPictureCount> DrawAll() {
   std::array<PictureBits, kPictureCount> all{};
-  for (int i = 0; i <= kLastStagePicture; ++i) all[static_cast<std::size_t>(i)] = DrawMaze(i);
+  for (int i = kLatticePicture; i <= kLastStagePicture; ++i) all[static_cast<std::size_t>(i)] = DrawMaze(i);
   for (const Figure& f : kFigures) all[static_cast<std::size_t>(f.picture)] = DrawFigure(f);
   return all;
 }
@@ -188,7 +195,7 @@ inline constexpr PictureBits kNoPicture{};
 
 }  // namespace detail
 
-// Picture `index` (0 to 12); a 0 x 0 picture for any other index.
+// Picture `index`, 0 to kPictureCount - 1; a 0 x 0 picture for any other index.
 constexpr const PictureBits& PictureData(int index) {
   if (index < 0 || index >= kPictureCount) return detail::kNoPicture;
   return detail::kPictures[static_cast<std::size_t>(index)];

@@ -3,19 +3,21 @@
 #include <cmath>
 
 #include "art/font.h"
+#include "art/pictures.h"
 #include "platform/convert.h"
 #include "rgn/mod_RGN_UserFunction.h"
+#include "ui/Form1_mouse.h"
 #include "ui/frmMenu.h"
 
 using platform::Single;
+using namespace game;
+
+static_assert(kSpeedModes == frmMenu::kSpeedItems, "one menu item for each speed");
 
 namespace {
 
 constexpr platform::Long kDarkGrey = 0x00404040;
 constexpr platform::Long kWhite = platform::White;
-constexpr int kDots = 36;
-constexpr int kPlateMs = 2000;
-constexpr int kAnimationStepMs = 100;
 
 struct Offset {
   int dx, dy;
@@ -82,7 +84,6 @@ Form1::Form1()
   Picture2.Move(0, 960, 375, 255);
   Picture1.Move(240, 0, 495, 495);
 
-  Timer1.SetInterval(50);
   Timer1.onTimer = [this] { Timer1_Timer(); };
 
   onMouseDown = [this](int b, int s, Single x, Single y) { Form_MouseDown(b, s, x, y); };
@@ -101,9 +102,23 @@ void Form1::QueryUnload() {
 }
 
 frmMenu& Form1::Menu() {
-  if (!menu_) menu_ = std::make_unique<frmMenu>(*this);
+  if (!menu_) {
+    menu_ = std::make_unique<frmMenu>(frmMenu::Owner{
+        .SetSpeed = [this](int mode) { SetSpeed(mode); },
+        .ReadPlace = [this] { return frmMenu::Place{Left(), Top()}; },
+    });
+  }
   return *menu_;
 }
+
+void Form1::SetSpeed(int mode) { Timer1.SetInterval(kSpeedIntervalMs[mode]); }
+
+void Form1::Form_MouseDown(int button, int /*shift*/, Single /*x*/, Single /*y*/) {
+  Form1_MouseDown(*this, Timer1, Menu(), button);
+}
+void Form1::Label1_MouseDown(int button, int shift, Single x, Single y) { Form_MouseDown(button, shift, x, y); }
+void Form1::Form_DblClick() { Form1_DblClick(); }
+void Form1::Label1_DblClick() { Form1_DblClick(); }
 
 void Form1::Form_Load() {
   for (int d = 0; d < 4; ++d) {
@@ -112,13 +127,10 @@ void Form1::Form_Load() {
     StepX[d] = PixelsToTwipsX(kStepX[d]);
     StepY[d] = PixelsToTwipsY(kStepY[d]);
   }
-  ResetPositions();
-  EnemyCount = 2;
-  Stage = 1;
-  Lives = 9;
+  NewGame();
 
-  SetWidth(PxX(32));
-  SetHeight(PxY(32));
+  SetWidth(PxX(art::kMazeSide));
+  SetHeight(PxY(art::kMazeSide));
   Picture1.Move(0, 0);
 
   const std::string x = RGN_ReadIni("Data", "X");
@@ -130,14 +142,16 @@ void Form1::Form_Load() {
     SetTop((static_cast<Single>(ScreenWorkHeight()) - Height()) / 2);
   }
 
-  Timer1.SetInterval(80);
-  Menu().MarkSpeed(0);
+  SetSpeed(kNormalSpeed);
+  Menu().MarkSpeed(kNormalSpeed);
 
   RGN_ShowPicture(StageMaze(), Picture1, true);
-  RGN_ShowPicture(11, Picture2, true);
-  RGN_InitCanvas(Picture3, 1, PxX(32), PxY(32));
-  Single hiddenX = PxX(32), hiddenY = 0;
-  RGN_DrawSprite(12, Picture3, hiddenX, hiddenY);
+  RGN_ShowPicture(art::kPlayerPicture, Picture2, true);
+  RGN_InitCanvas(Picture3, RGN_CanvasPaint, PxX(art::kMazeSide), PxY(art::kMazeSide));
+  // One enemy just beyond the right edge: the canvas starts with a shape that
+  // shows nothing.
+  Single hiddenX = PxX(art::kMazeSide), hiddenY = 0;
+  RGN_DrawSprite(art::kEnemyPicture, Picture3, hiddenX, hiddenY);
   RGN_ApplyCanvas(Picture3);
 
   SetTopMost(*this);
@@ -177,7 +191,7 @@ void Form1::WaitForStart() {
     Label1.SetVisible(false);
     PicLabel.SetVisible(false);
   }
-  if (KeyEscape()) Lives = 49;
+  if (KeyEscape()) Lives = kEscapeLives;
 }
 
 bool Form1::SideOpen(Single x0, Single y0, int dir) {
@@ -228,10 +242,10 @@ void Form1::MovePlayer() {
 }
 
 void Form1::MoveEnemies() {
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < kEnemySlots; ++i) {
     const Single ex = EnemyX[i], ey = EnemyY[i];
     int d = DirIndex(EnemyDir[i]);
-    int r = static_cast<int>(std::floor(platform::Rnd() * 20.0f));
+    int r = static_cast<int>(std::floor(platform::Rnd() * static_cast<Single>(kEnemyDraws)));
     if (ex == PlayerX) r = PlayerY > ey ? 0 : 1;
     if (ey == PlayerY) r = PlayerX > ex ? 3 : 2;  // the row test comes second and wins
     if (r >= 0 && r <= 3 && SideOpen(ex, ey, kSteerDir[r])) d = kSteerDir[r];
@@ -242,13 +256,16 @@ void Form1::MoveEnemies() {
   }
 }
 
+// A dot on each cell's dot spot, the same places the mazes keep open.
 void Form1::DrawDots() {
-  for (int i = 0; i <= 5; ++i)
-    for (int j = 0; j <= 5; ++j) PSet(PxX(5 * i + 3), PxY(5 * j + 3), kWhite);
+  for (int i = 0; i < art::kCellsPerSide; ++i)
+    for (int j = 0; j < art::kCellsPerSide; ++j) PSet(PxX(art::DotSpotX(i)), PxY(art::DotSpotY(j)), kWhite);
 }
 
-// Ten mazes, repeating: stages 11 to 20 show pictures 1 to 10 again.
-Form1::Long Form1::StageMaze() const { return static_cast<Long>(std::fmod(Stage - 1, 10.0f)) + 1; }
+// The mazes in turn, from the first again after the last.
+Form1::Long Form1::StageMaze() const {
+  return static_cast<Long>(std::fmod(Stage - 1, static_cast<Single>(kMazes))) + art::kFirstStagePicture;
+}
 
 void Form1::ShowPlate(const std::string& caption) {
   Label1.SetCaption(caption);
@@ -257,23 +274,32 @@ void Form1::ShowPlate(const std::string& caption) {
 }
 
 void Form1::ResetPositions() {
-  PlayerX = PxX(1);
-  PlayerY = PxY(1);
-  for (int i = 0; i < 3; ++i) {
-    EnemyX[i] = PxX(26);
-    EnemyY[i] = PxY(26);
+  PlayerX = PxX(kPlayerHomePx);
+  PlayerY = PxY(kPlayerHomePx);
+  for (int i = 0; i < kEnemySlots; ++i) {
+    EnemyX[i] = PxX(kEnemyHomePx);
+    EnemyY[i] = PxY(kEnemyHomePx);
   }
+}
+
+// Start-up and a game over begin the same game; the directions stay as they were.
+void Form1::NewGame() {
+  ResetPositions();
+  EnemyCount = kStartEnemies;
+  Stage = kStartStage;
+  Lives = kStartLives;
+  DotsEaten = 0;
 }
 
 void Form1::UpdateFrame() {
   Picture2.Move(PlayerX, PlayerY);
   if (AteDot.value_or(false)) {
     DotsEaten += 1;
-    LineBoxFilled(PlayerX, PlayerY, PxX(5), PxY(5), BackColor());
+    LineBoxFilled(PlayerX, PlayerY, PxX(art::kFigureSide), PxY(art::kFigureSide), BackColor());
     if (DotsEaten == kDots) StageClear();
   }
   const int enemies = static_cast<int>(EnemyCount);
-  for (int i = 0; i < enemies; ++i) RGN_DrawSprite(12, Picture3, EnemyX[i], EnemyY[i]);
+  for (int i = 0; i < enemies; ++i) RGN_DrawSprite(art::kEnemyPicture, Picture3, EnemyX[i], EnemyY[i]);
   RGN_ApplyCanvas(Picture3);
 
   bool hit = false;
@@ -291,7 +317,7 @@ void Form1::StageClear() {
   Label1.SetCaption("St." + platform::SingleText(Stage));
   ResetPositions();
   DotsEaten = 0;
-  if (Stage == 11) EnemyCount = 3;
+  if (Stage == kThirdEnemyStage) EnemyCount = kEnemySlots;
   RGN_ShowPicture(StageMaze(), Picture1, true);
   DrawDots();
   UpdateFrame();
@@ -309,16 +335,12 @@ void Form1::Hit() {
     PicLabel.SetVisible(false);
     ResetPositions();
     Picture2.Move(PlayerX, PlayerY);
-    RGN_ShowPicture(11, Picture2, true);
+    RGN_ShowPicture(art::kPlayerPicture, Picture2, true);
     return;
   }
   ShowPlate("Over!");
-  ResetPositions();
-  EnemyCount = 2;
-  Stage = 1;
-  Lives = 9;
-  DotsEaten = 0;
-  RGN_ShowPicture(11, Picture2, true);
+  NewGame();
+  RGN_ShowPicture(art::kPlayerPicture, Picture2, true);
   RGN_ShowPicture(StageMaze(), Picture1, true);
   DrawDots();
   UpdateFrame();
@@ -330,6 +352,6 @@ void Form1::Hit() {
 void Form1::AnimatePlayerLoss() {
   for (const Offset& p : kLossOrder) {
     Picture2.PSet(PxX(p.dx), PxY(p.dy), BackColor());
-    RGN_Wait(kAnimationStepMs);
+    RGN_Wait(kLossStepMs);
   }
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "game/numbers.h"
 #include "platform/forms.h"
 #include "platform/runtime.h"
 #include "platform/surface.h"
@@ -40,9 +41,9 @@ class Form1 : public platform::Window {
   Single PlayerX = 0;
   Single PlayerY = 0;
   Single PlayerDir = 0;
-  Single EnemyX[3] = {};
-  Single EnemyY[3] = {};
-  Single EnemyDir[3] = {};
+  Single EnemyX[game::kEnemySlots] = {};
+  Single EnemyY[game::kEnemySlots] = {};
+  Single EnemyDir[game::kEnemySlots] = {};
   Single EnemyCount = 0;
   Long StepX[4] = {};
   Long StepY[4] = {};
@@ -56,7 +57,7 @@ class Form1 : public platform::Window {
   platform::Surface Picture1;
   platform::Surface Picture2;
   platform::Surface Picture3;
-  platform::Surface PicDummy;
+  platform::Surface PicDummy;  // hidden, with no part in play; it keeps its place in the stack
   platform::Surface PicLabel;
   platform::Label Label1;
   platform::Timer Timer1;
@@ -71,7 +72,9 @@ class Form1 : public platform::Window {
  private:
   void StageClear();
   void Hit();
+  void NewGame();
   void ResetPositions();
+  void SetSpeed(int mode);
   void ShowPlate(const std::string& caption);
   Long StageMaze() const;
   bool BodyCornersOpen(Single x0, Single y0, int dir);

@@ -4,6 +4,7 @@
 // region on every frame is one call on a block and no picture is ever scanned.
 #include <cstddef>
 
+#include "art/pictures.h"
 #include "platform/gdi.h"
 #include "platform/types.h"
 
@@ -11,7 +12,8 @@ using platform::Long;
 using platform::Single;
 
 inline constexpr int RGN_MaxRects = 110;
-inline constexpr int RGN_DataSlots = 14;  // pictures 0 to 12, and 13 that stays empty
+// One slot per picture, and one past the last that stays empty.
+inline constexpr int RGN_DataSlots = art::kPictureCount + 1;
 
 // One slot, byte for byte the block that region creation reads.
 struct RGN_DataBlock {
@@ -37,11 +39,12 @@ extern RGN_UserDataBlock RGN_UserData[RGN_UserDataSlots];
 // A 16-bit Boolean (True is -1): set by the engine once it has filled the table.
 extern platform::Integer RGN_DataLoaded;
 
-// Fills slots 0 to 12 in order; nothing else in the table changes.
+// Fills the slots of the pictures in order; nothing else in the table changes.
 void RGN_LoadAllData();
 
 // A new region of picture `index`'s opaque pixels, moved by x and y twips
 // converted to whole pixels; the caller owns it. A slot that describes no
-// region (slot 13, a table not yet filled, an index outside both tables)
-// shows "It failed in reading of region data." and ends the program.
+// region (the slot past the pictures, a table not yet filled, an index
+// outside both tables) shows "It failed in reading of region data." and ends
+// the program.
 platform::HRGN RGN_CreateRegion(Long index, Single x, Single y);

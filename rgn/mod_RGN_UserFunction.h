@@ -37,7 +37,10 @@ void RGN_Wait(double ms);
 void RGN_UnloadOthers(const std::string& name);
 void RGN_DragWindow(platform::Window& form);
 
-// Shaped pictures and the sprite canvas.
+// Shaped pictures and the sprite canvas. A canvas in any mode but these two
+// only collects the sprites' outlines.
+inline constexpr Long RGN_CanvasPaint = 1;      // each sprite painted, clipped to its outline
+inline constexpr Long RGN_CanvasPaintFill = 2;  // and then its outline filled with one colour
 void RGN_ShowPicture(Long index, platform::Surface& target, bool paint);
 void RGN_InitCanvas(platform::Surface& canvas, Long mode, Single width, Single height);
 void RGN_DrawSprite(Long index, platform::Surface& canvas, Single& x, Single& y);

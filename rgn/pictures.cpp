@@ -22,6 +22,11 @@ constexpr Long kModeSize = 1;
 constexpr Long kModeShape = 2;
 constexpr Long kModePaint = 4;
 
+// The pictures' boxes are sized at 15 twips to the pixel, whatever the screen's
+// own scale.
+constexpr Single kMazeTwips = art::kMazeSide * 15;
+constexpr Single kFigureTwips = art::kFigureSide * 15;
+
 void EnsureTablesLoaded() {
   if (RGN_DataLoaded != -1) {
     RGN_LoadAllData();
@@ -45,7 +50,7 @@ CanvasTag ReadTag(const Surface& canvas) {
 }  // namespace
 
 void RGN_ShowPicture(Long index, Surface& target, bool paint) {
-  RGN_SetPicture(index, target, paint ? 7 : 3, 0, 0, false);
+  RGN_SetPicture(index, target, paint ? kModeSize | kModeShape | kModePaint : kModeSize | kModeShape, 0, 0, false);
 }
 
 void RGN_SetPicture(Long index, Surface& target, Long mode, Single x, Single y, bool combine) {
@@ -59,10 +64,10 @@ void RGN_SetPicture(Long index, Surface& target, Long mode, Single x, Single y, 
 
 void RGN_SetPictureSize(Long index, Surface& target) {
   Single size;
-  if (index >= 0 && index <= 10) {
-    size = 480;
-  } else if (index == 11 || index == 12) {
-    size = 75;
+  if (index >= art::kLatticePicture && index <= art::kLastStagePicture) {
+    size = kMazeTwips;
+  } else if (index == art::kPlayerPicture || index == art::kEnemyPicture) {
+    size = kFigureTwips;
   } else {
     return;
   }
@@ -120,13 +125,13 @@ void RGN_ProcDrawSprite(Long index, Surface& canvas, Single& x, Single& y, std::
   const CanvasTag tag = ReadTag(canvas);
   const double mode = Val(tag.modeText);
   const HRGN next = RGN_AddRegion(tag.pending, index, x, y);
-  if (mode == 1 || mode == 2) {
+  if (mode == RGN_CanvasPaint || mode == RGN_CanvasPaintFill) {
     // The first sprite after an init or an apply starts the frame on a clean image.
     if (tag.pending == 0) canvas.Cls();
     RGN_PaintPicture(index, canvas, x, y);
   }
   canvas.SetTag(std::to_string(next) + "," + NumberText(mode));
-  if (mode == 2) {
+  if (mode == RGN_CanvasPaintFill) {
     const Long c = color.value_or(canvas.BackColor());
     const LOGBRUSH lb{BS_SOLID, c, 0};
     HBRUSH brush = CreateBrushIndirect(&lb);

@@ -1,7 +1,9 @@
 #include "ui/frmMenu.h"
 
-#include "game/Form1.h"
+#include <utility>
+
 #include "platform/convert.h"
+#include "platform/runtime.h"
 #include "rgn/mod_RGN_UserFunction.h"
 #include "ui/frm_Version.h"
 
@@ -13,7 +15,7 @@ void Item(platform::MenuItem& item, const char* name, const char* caption, int i
 }
 }  // namespace
 
-frmMenu::frmMenu(Form1& form1) : platform::Window("frmMenu"), form1_(form1) {
+frmMenu::frmMenu(Owner owner) : platform::Window("frmMenu"), owner_(std::move(owner)) {
   SetCaption("frmMenu");
   Item(mpop, "mpop", "mpop");
   Item(medit, "medit", "モード");
@@ -34,16 +36,13 @@ frmMenu::frmMenu(Form1& form1) : platform::Window("frmMenu"), form1_(form1) {
 frmMenu::~frmMenu() = default;
 
 void frmMenu::MarkSpeed(int index) {
-  h_c[0].Checked = index == 0;
-  h_c[1].Checked = index == 1;
+  for (int i = 0; i < kSpeedItems; ++i) h_c[i].Checked = index == i;
 }
 
 void frmMenu::h_c_Click(int Index) {
-  // The tick interval of each speed: normal, advanced.
-  static constexpr platform::Long kIntervals[] = {80, 60};
-  if (Index < 0 || Index > 1) return;
+  if (Index < 0 || Index >= kSpeedItems) return;
   MarkSpeed(Index);
-  form1_.Timer1.SetInterval(kIntervals[Index]);
+  owner_.SetSpeed(Index);
 }
 
 void frmMenu::mver_Click() {
@@ -57,8 +56,9 @@ void frmMenu::mend_Click() {
 }
 
 void frmMenu::QueryUnload() {
-  RGN_WriteIni("Data", "X", platform::SingleText(form1_.Left()));
-  RGN_WriteIni("Data", "Y", platform::SingleText(form1_.Top()));
+  const Place place = owner_.ReadPlace();
+  RGN_WriteIni("Data", "X", platform::SingleText(place.Left));
+  RGN_WriteIni("Data", "Y", platform::SingleText(place.Top));
   RGN_UnloadOthers(FormName());
   platform::End();
 }

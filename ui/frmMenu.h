@@ -1,13 +1,27 @@
 #pragma once
 // The hidden form that holds the popup menu: speed, version, exit.
+#include <functional>
+
 #include "platform/forms.h"
 #include "platform/menu.h"
-
-class Form1;
+#include "platform/types.h"
 
 class frmMenu : public platform::Window {
  public:
-  explicit frmMenu(Form1& form1);
+  // Where the game window stands, in twips.
+  struct Place {
+    platform::Single Left = 0;
+    platform::Single Top = 0;
+  };
+  // The two calls the menu makes on the game window it belongs to.
+  struct Owner {
+    std::function<void(int mode)> SetSpeed;  // the tick interval of speed mode `mode`
+    std::function<Place()> ReadPlace;
+  };
+
+  static constexpr int kSpeedItems = 2;
+
+  explicit frmMenu(Owner owner);
   ~frmMenu() override;
 
   // The check mark on speed item `index` alone, without touching the timer:
@@ -20,7 +34,7 @@ class frmMenu : public platform::Window {
 
   platform::MenuItem mpop;
   platform::MenuItem medit;
-  platform::MenuItem h_c[2];
+  platform::MenuItem h_c[kSpeedItems];
   platform::MenuItem sep002;
   platform::MenuItem mver;
   platform::MenuItem sep001;
@@ -30,5 +44,5 @@ class frmMenu : public platform::Window {
   void QueryUnload() override;
 
  private:
-  Form1& form1_;
+  Owner owner_;
 };
