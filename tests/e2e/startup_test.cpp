@@ -186,35 +186,41 @@ TEST_F(Startup, InPlayThePlayerMovesOnePixelATick) {
   const WindowInfo w = Settled();
   ASSERT_TRUE(X().Key("Return"));
 
-  // The player's box is one pixel up and left of its yellow body's corner.
-  auto playerBox = [&](const Capture& c) -> std::optional<std::pair<int, int>> {
-    for (int y = 0; y < kSize; ++y)
-      for (int x = 0; x < kSize; ++x)
-        if (c.At(x, y) == kYellow) return std::make_pair(x - 1, y - 1);
-    return std::nullopt;
+  // A move between two reads is judged only when both were taken within
+  // less than a tick (80 ms), from the start of the first read to the end of
+  // the second: no second tick can have fallen between them. Reads slowed by
+  // a busy machine are not judged, and the test reads on until it has judged
+  // enough moves.
+  struct Sample {
+    Clock::time_point began;
+    std::pair<int, int> body;
   };
-  using Clock = std::chrono::steady_clock;
-  std::optional<std::pair<Clock::time_point, std::pair<int, int>>> previous;
-  std::vector<int> steps;  // pixels moved between two samples closer than a tick
+  std::optional<Sample> previous;
+  std::vector<int> steps;  // pixels moved between two reads closer than a tick
+  int reads = 0;
   Capture inPlay;
-  const auto deadline = Clock::now() + std::chrono::seconds(30);
-  while (steps.size() < 12 && Clock::now() < deadline) {
-    const Capture c = X().Grab(w.geometry);
-    const auto now = Clock::now();
-    const auto box = playerBox(c);
-    if (!box) continue;
-    if (previous && previous->second != *box) {
-      // Only a change seen within less than a tick of the sample before it
-      // is judged: no second tick can have fallen between the two.
-      if (now - previous->first < std::chrono::milliseconds(60)) {
-        steps.push_back(std::abs(box->first - previous->second.first) + std::abs(box->second - previous->second.second));
-      }
-      inPlay = c;
-    }
-    previous = std::make_pair(now, *box);
-  }
-  ASSERT_GE(steps.size(), 5u) << "too few moves seen closely enough to judge";
+  const bool judged = WaitUntil(
+      [&] {
+        const auto began = Clock::now();
+        const Capture c = X().Grab(w.geometry);
+        const auto ended = Clock::now();
+        ++reads;
+        const auto body = PlayerBody(c);
+        if (!body) {
+          previous.reset();
+          return false;
+        }
+        if (previous && previous->body != *body && ended - previous->began < 60ms) {
+          steps.push_back(std::abs(body->first - previous->body.first) +
+                          std::abs(body->second - previous->body.second));
+          inPlay = c;
+        }
+        previous = Sample{began, *body};
+        return steps.size() >= 12;
+      },
+      30s, 1ms);
   inPlay.SaveArtefact("in-play");
+  EXPECT_TRUE(judged) << "only " << steps.size() << " moves seen closely enough to judge in " << reads << " reads";
   for (int s : steps) EXPECT_EQ(s, 1) << "the player jumped";
 }
 

@@ -2,6 +2,7 @@
 // The game's window as the rules say it looks right after start-up, worked
 // out from the built-in pictures themselves: what the end-to-end tests
 // compare the screen against.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <sstream>
@@ -74,6 +75,24 @@ inline std::optional<std::pair<int, int>> OpenCorridorPixel(const Capture& windo
       if (window.At(x * scale, y * scale) == kGrey && !figureNear(x, y)) return std::pair{x, y};
     }
   return std::nullopt;
+}
+
+// The top-left window pixel of the player's 3 x 3 body, when the capture of
+// the window (at `scale` device pixels per window pixel) shows it whole and
+// nothing else yellow: not while a loss blanks it pixel by pixel. (-1, -1)
+// when it stands off the window's pixels.
+inline std::optional<std::pair<int, int>> PlayerBody(const Capture& c, int scale = 1) {
+  int minX = 1 << 30, minY = 1 << 30, maxX = -1, maxY = -1, count = 0;
+  for (int y = 0; y < c.area.height; ++y)
+    for (int x = 0; x < c.area.width; ++x)
+      if (c.At(x, y) == kYellow) {
+        ++count;
+        minX = std::min(minX, x), minY = std::min(minY, y), maxX = std::max(maxX, x), maxY = std::max(maxY, y);
+      }
+  const int side = 3 * scale;
+  if (count != side * side || maxX - minX + 1 != side || maxY - minY + 1 != side) return std::nullopt;
+  if (minX % scale || minY % scale) return std::pair{-1, -1};  // not on a window pixel
+  return std::pair{minX / scale, minY / scale};
 }
 
 }  // namespace e2e::game
