@@ -44,19 +44,27 @@ class GameTest : public XSessionTest {
       return w.geometry.width == side && w.geometry.height == side;
     })) << X().Describe(window_);
     // The window is up before start-up ends, and start-up drops the keys
-    // pressed until then; it shows the plate just after. A key a test sends
-    // before the plate covers the maze's walls would be dropped.
+    // pressed until then; it draws the maze, then shows the plate. A key a
+    // test sends before the plate covers the maze's walls would be dropped.
+    // (A window not painted yet shows no walls at all, under the plate or
+    // elsewhere.)
     const Rect at = X().Describe(window_).geometry;
     const bool onScreen = at.x >= 0 && at.y >= 0 && at.x + at.width <= X().ScreenWidth() &&
                           at.y + at.height <= X().ScreenHeight();
     if (onScreen) {
+      const Rect plate{game::kPlate.x * how.scale, game::kPlate.y * how.scale, game::kPlate.width * how.scale,
+                       game::kPlate.height * how.scale};
       ASSERT_TRUE(WaitUntil([&] {
         const Capture c = X().Grab(at);
-        for (int y = game::kPlate.y * how.scale; y < (game::kPlate.y + game::kPlate.height) * how.scale; ++y)
-          for (int x = game::kPlate.x * how.scale; x < (game::kPlate.x + game::kPlate.width) * how.scale; ++x)
-            if (c.At(x, y) == game::kSilver) return false;
-        return true;
-      })) << "start-up never showed its plate";
+        bool wallsOutside = false;
+        for (int y = 0; y < c.area.height; ++y)
+          for (int x = 0; x < c.area.width; ++x) {
+            if (c.At(x, y) != game::kSilver) continue;
+            if (game::Inside(plate, x, y)) return false;
+            wallsOutside = true;
+          }
+        return wallsOutside;
+      })) << "start-up never showed its plate over the maze";
     }
   }
 
