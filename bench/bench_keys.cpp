@@ -1,10 +1,20 @@
 // What the game's key polling costs against a real X server: every playing
-// tick asks KeyDirection, sixteen key-state queries, and each query of the X11
-// source is a round trip for the key map and a look at the raw key events.
+// tick asks KeyDirection, sixteen key-state queries. The X11 source answers
+// them from the raw key events that the toolkit's own connection receives
+// (handled by the event loop between two ticks), so a query makes no system
+// call and no round trip; the figures are what the answering itself costs.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
+#include <time.h>
+
+#include <chrono>
 #include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
 
 #include "e2e.h"
 #include "platform/keys.h"
@@ -12,16 +22,14 @@
 
 namespace {
 
-// One private X server for the whole program, without a window manager:
-// nothing here needs windows.
-e2e::XSession& Session() {
-  static std::unique_ptr<e2e::XSession> session =
-      std::make_unique<e2e::XSession>(e2e::XSession::Options{.windowManager = false});
-  return *session;
-}
+// One private X server for the whole program, without a window manager
+// (nothing here needs windows), and the toolkit on it.
+e2e::XSession* session = nullptr;
+
+void Pump() { QCoreApplication::processEvents(); }
 
 bool UseX11Keys(benchmark::State& state) {
-  auto source = platform::MakeX11KeySource(Session().DisplayName().c_str());
+  auto source = platform::MakeX11KeySource();
   if (!source) {
     state.SkipWithError("no X11 key source on the benchmark's own X server (XInput2 missing?)");
     return false;
@@ -35,19 +43,24 @@ bool UseX11Keys(benchmark::State& state) {
 void BM_KeyDirection(benchmark::State& state) {
   if (!UseX11Keys(state)) return;
   const bool held = state.range(0) != 0;
-  if (held && !(Session().KeyDown("Up") && Session().KeyDown("Left"))) {
+  if (held && !(session->KeyDown("Up") && session->KeyDown("Left"))) {
     state.SkipWithError("xdotool could not hold the keys");
     return;
   }
-  Long expected = held ? 7 : 0;
+  const Long expected = held ? 7 : 0;
+  // The events of the hold reach the source through the event loop.
+  e2e::WaitUntil([&] {
+    Pump();
+    return KeyDirection() == expected;
+  });
   Long code = 0;
   for (auto _ : state) {
     code = KeyDirection();
     benchmark::DoNotOptimize(code);
   }
   if (held) {
-    Session().KeyUp("Left");
-    Session().KeyUp("Up");
+    session->KeyUp("Left");
+    session->KeyUp("Up");
   }
   if (code != expected) state.SkipWithError("KeyDirection did not see the keys as held");
   platform::SetKeySource(nullptr);
@@ -66,6 +79,45 @@ void BM_WaitingKeys(benchmark::State& state) {
 }
 BENCHMARK(BM_WaitingKeys);
 
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// KeyDirection once a tick, as the game calls it: the pause between calls and
+// the event loop's turn are not counted, and what is reported is the thread's
+// CPU time in the call.
+void BM_KeyDirectionPerTick(benchmark::State& state) {
+  if (!UseX11Keys(state)) return;
+  const auto gap = std::chrono::milliseconds(state.range(0));
+  for (auto _ : state) {
+    std::this_thread::sleep_for(gap);
+    Pump();
+    const double t0 = ThreadCpuSeconds();
+    benchmark::DoNotOptimize(KeyDirection());
+    state.SetIterationTime(ThreadCpuSeconds() - t0);
+  }
+  platform::SetKeySource(nullptr);
+}
+BENCHMARK(BM_KeyDirectionPerTick)->ArgName("ms")->Arg(80)->Iterations(50)->UseManualTime();
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  e2e::XSession server(e2e::XSession::Options{.windowManager = false});
+  session = &server;
+  std::vector<std::string> args{"bench_keys", "-platform", "xcb", "-display", server.DisplayName()};
+  std::vector<char*> toolkitArgv;
+  for (std::string& a : args) toolkitArgv.push_back(a.data());
+  int toolkitArgc = static_cast<int>(toolkitArgv.size());
+  {
+    QGuiApplication app(toolkitArgc, toolkitArgv.data());
+    benchmark::RunSpecifiedBenchmarks();
+    platform::SetKeySource(nullptr);
+  }
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,181 +1,224 @@
 #!/usr/bin/env bash
-# The whole game as a process, against the floor window (tests/support/e2e/floor.cpp: the
-# least a Qt program does to repaint a 32 x 32 window every 80 ms), both on one
-# private Xvfb under openbox, side by side for the same stretch of time.
+# The whole game as a process, beside two floors: the Qt floor window
+# (tests/support/e2e/floor.cpp, the least a Qt program does to show a 32 x 32 image every
+# 80 ms) and the Xlib floor (tests/support/e2e/xlib_floor.cpp, the same picture put
+# straight through Xlib). Each program runs on an X server of its own (Xvfb
+# under openbox), so the server's work for it can be counted and nothing else
+# loads that server; the three run side by side over the same stretch of time.
 #
-#   bench/measure.sh BUILD_DIR [SECONDS]
+#   bench/measure.sh BUILD_DIR [PLAY_SECONDS [QUIET_SECONDS [RUNS]]]
 #
-# Builds nothing: BUILD_DIR must hold quibbet, tests/support/e2e/quibbet_floor and
-# bench/quibbet_frame_watch. Prints per program:
-#   - start: the time from exec to the first whole frame on the screen, read
-#     back from the root window's pixels at the window's place (the watcher
-#     polls every 0.5 ms), and the CPU time spent until then;
-#   - CPU seconds per 1000 ticks while running (utime + stime from
-#     /proc/PID/stat over the measured stretch, divided by the ticks counted
-#     in it). Ticks are counted on the screen: the floor's marker moves one
-#     cell per tick, the game's player one pixel per playing tick, so every
-#     step is counted even when a poll misses a frame. The floor also reports
-#     its own count on exit, as a check of the method; the nominal count is
-#     SECONDS / 80 ms;
-#     The same figure from the threads' schedstat (nanoseconds) is printed
-#     under it: /proc/PID/stat counts in clock ticks of 10 ms;
-#     A game tick that loses a life also draws 9 frames of the loss animation
-#     and waits 2 s; the player's returns to the start are printed, so those
-#     frames can be told from the ticks;
-#   - peak resident memory (VmHWM from /proc/PID/status);
-# and the ratios game / floor. The game is kept playing: Escape once (lives
-# 49) and Enter every half second, which starts every stage and every new
-# game and is ignored during play. QUIBBET_MEASURE_KEEP=1 keeps the folder
-# with the programs' and the watchers' output.
+# Builds nothing: BUILD_DIR must hold quibbet, tests/support/e2e/quibbet_floor,
+# tests/support/e2e/quibbet_xlib_floor and bench/quibbet_frame_watch. Defaults: 20 s of
+# play, 8 s quiet, 3 runs. Each run starts the three programs one after the
+# other, each once its predecessor's first frame is on the screen, in an order
+# that turns round from one run to the next; then a quiet stretch (no key: the
+# game waits at "Start!") and a playing stretch (the watcher presses Escape,
+# then Enter whenever the game waits for a start). Per program and run:
+#   - exec to first frame: from just before exec until the window's pixels,
+#     read back from the server every 0.5 ms, show a whole first frame;
+#   - per clean tick: client CPU and X server CPU (schedstat of every thread,
+#     to the nanosecond) and wakeups (voluntary context switches of every
+#     thread). A clean tick runs from one frame to the next when both show the
+#     figure one step apart, at most 200 ms apart, with no key sent between:
+#     a lost life's animation and plate, a stage's plates and a start are the
+#     rest, reported apart. quibbet_frame_watch reads the frames from the
+#     server's framebuffer file (Xvfb -fbdir), so it asks the server for
+#     nothing while it counts;
+#   - quiet: client and server CPU and wakeups per second with no key;
+#   - private memory: Private_Clean + Private_Dirty from
+#     /proc/PID/smaps_rollup at the end of play.
+# It prints the median of the runs and the game's ratios to the floors.
+# QUIBBET_MEASURE_KEEP=1 keeps the folder with every program's and watcher's
+# output.
 set -euo pipefail
 
-build=${1:?usage: bench/measure.sh BUILD_DIR [SECONDS]}
-seconds=${2:-20}
+build=${1:?usage: bench/measure.sh BUILD_DIR [PLAY_SECONDS [QUIET_SECONDS [RUNS]]]}
+play=${2:-20}
+quiet=${3:-8}
+runs=${4:-3}
 build=$(cd "$build" && pwd)
-game_bin=$build/quibbet
-floor_bin=$build/tests/support/e2e/quibbet_floor
+declare -A bin=([game]=$build/quibbet [qt]=$build/tests/support/e2e/quibbet_floor
+  [xlib]=$build/tests/support/e2e/quibbet_xlib_floor)
+declare -A kind=([game]=game [qt]=floor [xlib]=floor)
+declare -A where=([game]="" [qt]="100 100" [xlib]="100 100")
 watch_bin=$build/bench/quibbet_frame_watch
-for f in "$game_bin" "$floor_bin" "$watch_bin"; do
+for f in "${bin[@]}" "$watch_bin"; do
   [ -x "$f" ] || { echo "missing $f: build it first (cmake --build $build)" >&2; exit 2; }
 done
-for tool in Xvfb openbox xdotool xprop; do
+for tool in Xvfb openbox xprop; do
   command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 2; }
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quibbet-measure-XXXXXX")
+# The framebuffers live in memory: a file on disk would be written back as the
+# screen changes.
+fbroot=$(mktemp -d "$( [ -d /dev/shm ] && echo /dev/shm || echo "$work")/quibbet-measure-fb-XXXXXX")
 pids=()
 cleanup() {
-  local p
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    p=${pids[i]}
-    kill "$p" 2>/dev/null || true
-  done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  for i in "${pids[@]}"; do wait "$i" 2>/dev/null || true; done
+  rm -rf "$fbroot"
   if [ -n "${QUIBBET_MEASURE_KEEP:-}" ]; then echo "kept: $work" >&2; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
 
-hz=$(getconf CLK_TCK)
 now_ns() { date +%s%N; }
-cpu_ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"; }  # utime + stime
-# The same to the nanosecond: the time on CPU of every thread the process has
-# now (first field of /proc/PID/task/*/schedstat).
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%d", s }'; }
-peak_kb() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
 wait_for() { # wait_for SECONDS COMMAND...: polls the command until it succeeds
   local until=$(($(date +%s) + $1)); shift
   until "$@"; do
     [ "$(date +%s)" -lt "$until" ] || return 1
-    sleep 0.05
+    sleep 0.02
   done
 }
+private_kb() { awk '/^Private_(Clean|Dirty):/ { s += $2 } END { print s + 0 }' "/proc/$1/smaps_rollup"; }
+dirty_kb() { awk '/^Private_Dirty:/ { print $2 }' "/proc/$1/smaps_rollup"; }
 
-# ---- one X server, on a display it picks itself, and a window manager
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -dpi 96 -nocursor -noreset \
-  3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-wait_for 20 grep -q . "$work/display" || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=:$(head -n1 "$work/display")
-export QT_QPA_PLATFORM=xcb
-unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING XAUTHORITY \
-  WAYLAND_DISPLAY SESSION_MANAGER
-
+# The window manager as the end-to-end harness sets it up.
 cat >"$work/rc.xml" <<'XML'
 <?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
   <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
   <placement><policy>Smart</policy></placement>
   <desktops><number>1</number></desktops>
+  <margins><top>0</top><bottom>0</bottom><left>0</left><right>0</right></margins>
 </openbox_config>
 XML
-HOME=$work XDG_CONFIG_HOME=$work openbox --config-file "$work/rc.xml" --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-wait_for 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK _NET_WORKAREA 2>/dev/null | grep -q "WORKAREA(CARDINAL)"' ||
-  { echo "openbox did not start" >&2; exit 1; }
-sleep 0.5  # it names itself a moment before it manages the first window
 
-# ---- each program from a folder of its own: no settings file, a private
-# runtime folder
-start() { # start NAME BINARY KIND [ARGS...]: sets <NAME>_pid and <NAME>_watch
-  local name=$1 bin=$2 kind=$3 dir=$work/$1
-  shift 3
-  mkdir -m 700 "$dir"
-  cp "$bin" "$dir/"
-  local t0
-  t0=$(now_ns)
-  XDG_RUNTIME_DIR=$dir "$dir/$(basename "$bin")" "$@" >"$dir/out" 2>"$dir/err" &
-  local pid=$!
-  pids+=($pid)
-  "$watch_bin" "$kind" "$pid" "$t0" >"$dir/watch" 2>"$dir/watch.err" &
+# session DIR: an Xvfb on a display it picks itself, its framebuffer in a
+# file in memory, and openbox on it; sets session_display, session_server (the
+# server's pid) and session_fb (the framebuffer file).
+session() {
+  local dir=$1
+  mkdir -p "$dir" "$fbroot/${dir#"$work"/}"
+  chmod 700 "${dir%/*}"  # the program's runtime folder
+  session_fb=$fbroot/${dir#"$work"/}/Xvfb_screen0
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -fbdir "${session_fb%/*}" -nolisten tcp -dpi 96 -nocursor -noreset \
+    3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+  session_server=$!
+  pids+=("$session_server")
+  wait_for 20 grep -q . "$dir/display" || { echo "Xvfb did not start" >&2; cat "$dir/xvfb.log" >&2; exit 1; }
+  session_display=:$(head -n1 "$dir/display")
+  DISPLAY=$session_display HOME=$dir XDG_CONFIG_HOME=$dir \
+    openbox --config-file "$work/rc.xml" --sm-disable >"$dir/openbox.log" 2>&1 &
   pids+=($!)
-  printf -v "${name}_pid" %s "$pid"
-  printf -v "${name}_watch" %s "$!"
+  wait_for 20 sh -c "DISPLAY=$session_display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'" ||
+    { echo "openbox did not start" >&2; exit 1; }
 }
-first_frame() { awk '/^first_frame_ms/ { print $2 }' "$work/$1/watch"; }
 
-# The game stands centred; the floor a little way off, clear of it.
-start floor "$floor_bin" floor 100 100
-wait_for 30 grep -q first_frame_ms "$work/floor/watch" || { echo "no first frame from the floor" >&2; exit 1; }
-floor_start_cpu=$(cpu_ticks "$floor_pid")
-start game "$game_bin" game
-wait_for 30 grep -q first_frame_ms "$work/game/watch" || { echo "no first frame from the game" >&2; exit 1; }
-game_start_cpu=$(cpu_ticks "$game_pid")
-for p in floor game; do
-  [ "$(first_frame $p)" != none ] || { echo "the $p's first frame never showed" >&2; exit 1; }
+unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING XAUTHORITY \
+  WAYLAND_DISPLAY SESSION_MANAGER
+
+results=$work/results  # lines: RUN PROGRAM NAME VALUE
+: >"$results"
+record() { echo "$1 $2 $3 $4" >>"$results"; }
+
+for ((run = 1; run <= runs; run++)); do
+  if ((run % 2)); then order=(game qt xlib); else order=(xlib qt game); fi
+  declare -A display=() server=() fb=() pid=() watcher=()
+  for p in "${order[@]}"; do
+    session "$work/$run/$p/x"
+    display[$p]=$session_display
+    server[$p]=$session_server
+    fb[$p]=$session_fb
+  done
+  sleep 0.5  # openbox names itself a moment before it manages the first window
+  # Each program from a folder of its own: no settings file, a private runtime
+  # folder. The next starts once this one's first frame is on the screen.
+  for p in "${order[@]}"; do
+    dir=$work/$run/$p
+    cp "${bin[$p]}" "$dir/"
+    t0=$(now_ns)
+    # shellcheck disable=SC2086 # where[] holds two numbers or nothing
+    DISPLAY=${display[$p]} QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$dir \
+      "$dir/$(basename "${bin[$p]}")" ${where[$p]} >"$dir/out" 2>"$dir/err" &
+    pid[$p]=$!
+    pids+=("${pid[$p]}")
+    DISPLAY=${display[$p]} "$watch_bin" "${kind[$p]}" "${pid[$p]}" "${server[$p]}" "${fb[$p]}" "$t0" >"$dir/watch" 2>"$dir/watch.err" &
+    watcher[$p]=$!
+    pids+=("${watcher[$p]}")
+    wait_for 30 grep -qs '^start_cpu_ns' "$dir/watch" ||
+      { echo "run $run: no first frame from $p" >&2; cat "$dir/watch" "$dir/err" >&2; exit 1; }
+  done
+  kill -USR1 "${watcher[@]}"
+  sleep "$quiet"
+  kill -USR2 "${watcher[@]}"
+  sleep "$play"
+  for p in "${order[@]}"; do
+    record "$run" "$p" private_kb "$(private_kb "${pid[$p]}")"
+    record "$run" "$p" dirty_kb "$(dirty_kb "${pid[$p]}")"
+  done
+  kill -TERM "${watcher[@]}"
+  wait "${watcher[@]}" 2>/dev/null || true
+  for p in "${order[@]}"; do
+    kill -TERM "${pid[$p]}" 2>/dev/null || true
+    wait "${pid[$p]}" 2>/dev/null || true
+    kill -TERM "${server[$p]}" 2>/dev/null || true
+    dir=$work/$run/$p
+    awk -v run="$run" -v p="$p" '
+      /^first_frame_ms/ { print run, p, "first_ms", $2 }
+      /^start_cpu_ns/ { print run, p, "start_cpu_ms", $2 / 1e6 }
+      /^stretch/ {
+        for (i = 1; i < NF; i += 2) v[$i] = $(i + 1)
+        if (v["stretch"] == "quiet") {
+          s = v["seconds"]
+          print run, p, "quiet_client_ms_s", v["client_ns"] / 1e6 / s
+          print run, p, "quiet_server_ms_s", v["server_ns"] / 1e6 / s
+          print run, p, "quiet_wakeups_s", v["wakeups"] / s
+        } else {
+          t = v["clean_ticks"]
+          print run, p, "clean_ticks", t
+          if (t > 0) {
+            print run, p, "client_us", v["clean_client_ns"] / 1e3 / t
+            print run, p, "server_us", v["clean_server_ns"] / 1e3 / t
+            print run, p, "both_us", (v["clean_client_ns"] + v["clean_server_ns"]) / 1e3 / t
+            print run, p, "wakeups_tick", v["clean_wakeups"] / t
+          }
+          print run, p, "play_wakeups_s", v["wakeups"] / v["seconds"]
+          print run, p, "rest_frames", v["rest_frames"]
+          print run, p, "rest_s", v["rest_ns"] / 1e9
+          print run, p, "rest_ms", (v["rest_client_ns"] + v["rest_server_ns"]) / 1e6
+        }
+      }' "$dir/watch" >>"$results"
+  done
+  unset display server fb pid watcher
 done
 
-# ---- the measured stretch: both running side by side, the game in play
-floor_cpu0=$(cpu_ticks "$floor_pid")
-game_cpu0=$(cpu_ticks "$game_pid")
-floor_ns0=$(cpu_ns "$floor_pid")
-game_ns0=$(cpu_ns "$game_pid")
-kill -USR1 "$floor_watch" "$game_watch"
-t0=$(now_ns)
-xdotool key Escape
-xdotool key Return
-end=$((t0 + seconds * 1000000000))
-while [ "$(now_ns)" -lt "$end" ]; do
-  sleep 0.5
-  xdotool key Return
-done
-t1=$(now_ns)
-floor_cpu1=$(cpu_ticks "$floor_pid")
-game_cpu1=$(cpu_ticks "$game_pid")
-floor_ns1=$(cpu_ns "$floor_pid")
-game_ns1=$(cpu_ns "$game_pid")
-floor_peak=$(peak_kb "$floor_pid")
-game_peak=$(peak_kb "$game_pid")
-
-kill -TERM "$floor_watch" "$game_watch"
-wait "$floor_watch" "$game_watch" 2>/dev/null || true
-kill -TERM "$floor_pid"
-wait "$floor_pid" 2>/dev/null || true
-kill -TERM "$game_pid" 2>/dev/null || true
-floor_seen=$(awk '/^ticks/ { print $2 }' "$work/floor/watch")
-game_seen=$(awk '/^ticks/ { print $2 }' "$work/game/watch")
-floor_own=$(awk '/^ticks/ { print $2 }' "$work/floor/out")
-game_resets=$(awk '/^resets/ { print $2 }' "$work/game/watch")
-
-awk -v hz="$hz" -v secs="$(( (t1 - t0) / 1000000 ))" \
-    -v fs="$floor_start_cpu" -v gs="$game_start_cpu" \
-    -v ff="$(first_frame floor)" -v gf="$(first_frame game)" \
-    -v f0="$floor_cpu0" -v f1="$floor_cpu1" -v g0="$game_cpu0" -v g1="$game_cpu1" \
-    -v fn="$((floor_ns1 - floor_ns0))" -v gn="$((game_ns1 - game_ns0))" \
-    -v fp="$floor_peak" -v gp="$game_peak" \
-    -v ft="$floor_seen" -v gt="$game_seen" -v fo="${floor_own:-?}" -v gr="${game_resets:-0}" '
-function per1000(cpu, ticks) { return ticks > 0 ? cpu / hz / ticks * 1000 : -1 }
-BEGIN {
-  fc = per1000(f1 - f0, ft); gc = per1000(g1 - g0, gt)
-  printf "measured stretch: %.1f s side by side (nominal ticks at 80 ms: %d)\n", secs / 1000, secs / 80
-  printf "%-36s %12s %12s %10s\n", "", "game", "floor", "game/floor"
-  printf "%-36s %12.1f %12.1f %10.2f\n", "exec to first frame on screen (ms)", gf, ff, gf / ff
-  printf "%-36s %12.2f %12.2f %10.2f\n", "CPU until the first frame (s)", gs / hz, fs / hz, (fs > 0 ? gs / fs : 0)
-  printf "%-36s %12d %12d\n", "ticks counted on screen", gt, ft
-  printf "%-36s %12s %12s\n", "ticks the program counted itself", "-", fo
-  printf "%-36s %12d %12s\n", "player put back at the start", gr, "-"
-  printf "%-36s %12.2f %12.2f\n", "CPU while running (s)", (g1 - g0) / hz, (f1 - f0) / hz
-  printf "%-36s %12.3f %12.3f %10.2f\n", "CPU s per 1000 ticks", gc, fc, (fc > 0 ? gc / fc : 0)
-  gn1 = gt > 0 ? gn / 1e9 / gt * 1000 : -1; fn1 = ft > 0 ? fn / 1e9 / ft * 1000 : -1
-  printf "%-36s %12.3f %12.3f %10.2f\n", "  the same from schedstat (ns)", gn1, fn1, (fn1 > 0 ? gn1 / fn1 : 0)
-  printf "%-36s %12d %12d %10.2f\n", "peak resident memory, VmHWM (KiB)", gp, fp, gp / fp
-}'
+awk -v runs="$runs" -v play="$play" -v quiet="$quiet" '
+function median(key,    n, i, j, t, a) {
+  n = split(vals[key], a, " ")
+  if (n == 0) return ""
+  for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
+  return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+}
+function cell(p, name, fmt,    m) { m = median(p SUBSEP name); return m == "" ? "-" : sprintf(fmt, m) }
+function ratio(name, other,    a, b) {
+  a = median("game" SUBSEP name); b = median(other SUBSEP name)
+  return (a == "" || b == "" || b == 0) ? "-" : sprintf("%.2f", a / b)
+}
+function row(label, name, fmt, withRatio) {
+  printf "%-38s %10s %10s %10s %8s %8s\n", label, cell("game", name, fmt), cell("qt", name, fmt),
+    cell("xlib", name, fmt), withRatio ? ratio(name, "qt") : "", withRatio ? ratio(name, "xlib") : ""
+}
+{ vals[$2 SUBSEP $3] = vals[$2 SUBSEP $3] (vals[$2 SUBSEP $3] == "" ? "" : " ") $4 }
+END {
+  printf "median of %d runs, each program on its own Xvfb; %d s quiet, then %d s of play\n", runs, quiet, play
+  printf "%-38s %10s %10s %10s %8s %8s\n", "", "game", "Qt floor", "Xlib floor", "game/Qt", "game/Xlib"
+  row("exec to first frame (ms)", "first_ms", "%.1f", 1)
+  row("CPU until the first frame (ms)", "start_cpu_ms", "%.1f", 1)
+  row("clean ticks", "clean_ticks", "%d", 0)
+  row("client CPU per clean tick (us)", "client_us", "%.0f", 1)
+  row("X server CPU per clean tick (us)", "server_us", "%.0f", 1)
+  row("client + server per clean tick (us)", "both_us", "%.0f", 1)
+  row("wakeups per clean tick", "wakeups_tick", "%.2f", 0)
+  row("wakeups per second in play", "play_wakeups_s", "%.1f", 0)
+  row("rest of play: frames", "rest_frames", "%d", 0)
+  row("rest of play: seconds", "rest_s", "%.1f", 0)
+  row("rest of play: client + server (ms)", "rest_ms", "%.1f", 0)
+  row("quiet: client CPU (ms/s)", "quiet_client_ms_s", "%.3f", 0)
+  row("quiet: X server CPU (ms/s)", "quiet_server_ms_s", "%.3f", 0)
+  row("quiet: wakeups per second", "quiet_wakeups_s", "%.1f", 0)
+  row("private memory (KiB)", "private_kb", "%d", 1)
+  row("  of it dirty (KiB)", "dirty_kb", "%d", 1)
+}' "$results"

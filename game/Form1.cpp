@@ -5,6 +5,8 @@
 #include "art/font.h"
 #include "art/pictures.h"
 #include "platform/convert.h"
+#include "platform/keys.h"
+#include "platform/monitors.h"
 #include "rgn/mod_RGN_UserFunction.h"
 #include "ui/Form1_mouse.h"
 #include "ui/frmMenu.h"
@@ -68,7 +70,6 @@ Form1::Form1()
   SetShowInTaskbar(false);
   SetCaption("Form1");
   SetBackColor(kDarkGrey);
-  SetForeColor(kWhite);
   SetAutoRedraw(true);
   Move(3780, 3660, 1155, 1395);
 
@@ -85,6 +86,7 @@ Form1::Form1()
   Picture1.Move(240, 0, 495, 495);
 
   Timer1.onTimer = [this] { Timer1_Timer(); };
+  Timer1.SleepWhile([this] { return WaitingChangesNothing(); });
 
   onMouseDown = [this](int b, int s, Single x, Single y) { Form_MouseDown(b, s, x, y); };
   onDblClick = [this] { Form_DblClick(); };
@@ -133,14 +135,28 @@ void Form1::Form_Load() {
   SetHeight(PxY(art::kMazeSide));
   Picture1.Move(0, 0);
 
-  const std::string x = RGN_ReadIni("Data", "X");
-  if (!x.empty()) {
-    SetLeft(static_cast<Single>(platform::Val(x)));
-    SetTop(static_cast<Single>(platform::Val(RGN_ReadIni("Data", "Y"))));
-  } else {
-    SetLeft((static_cast<Single>(platform::Screen::WidthTwips()) - Width()) / 2);
-    SetTop((static_cast<Single>(ScreenWorkHeight()) - Height()) / 2);
+  // A place given on the command line comes first: the user asked for it.
+  // A window without a title bar or a taskbar entry that shows on no monitor
+  // could never be reached with the mouse: such a stored place counts as
+  // none. The file keeps it until the next exit writes the real place.
+  bool placed = false;
+  Single left = 0, top = 0;
+  if (placeForThisRun_) {
+    left = PxX(placeForThisRun_->first);
+    top = PxY(placeForThisRun_->second);
+    placed = true;
+  } else if (const std::string x = RGN_ReadIni("Data", "X"); !x.empty()) {
+    left = static_cast<Single>(platform::Val(x));
+    top = static_cast<Single>(platform::Val(RGN_ReadIni("Data", "Y")));
+    placed = platform::Screen::ShowsOnAMonitor(left, top, Width(), Height());
   }
+  if (!placed) {
+    // Centred on the primary monitor, wherever it stands on the desktop.
+    left = platform::Screen::LeftTwips() + (static_cast<Single>(platform::Screen::WidthTwips()) - Width()) / 2;
+    top = platform::Screen::TopTwips() + (static_cast<Single>(ScreenWorkHeight()) - Height()) / 2;
+  }
+  SetLeft(left);
+  SetTop(top);
 
   SetSpeed(kNormalSpeed);
   Menu().MarkSpeed(kNormalSpeed);
@@ -181,6 +197,16 @@ void Form1::Timer1_Timer() {
     UpdateFrame();
   }
   Timer1.SetEnabled(true);
+}
+
+// A waiting tick reads Enter, Space and Escape and nothing else, and takes
+// their presses: once one has run with none of them held, the next can change
+// nothing until a key goes down, and the timer need not wake for it.
+bool Form1::WaitingChangesNothing() const {
+  if (Phase != "wait") return false;
+  for (int vk : {platform::VK_RETURN, platform::VK_SPACE, platform::VK_ESCAPE})
+    if (platform::KeyIsDown(vk)) return false;
+  return true;
 }
 
 void Form1::WaitForStart() {

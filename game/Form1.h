@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "game/numbers.h"
 #include "platform/forms.h"
@@ -20,6 +21,10 @@ class Form1 : public platform::Window {
 
   Form1();
   ~Form1() override;
+
+  // A place asked for when the program was started, in pixels: start-up puts
+  // the window there, ahead of the stored or centred place.
+  void PlaceForThisRun(Long leftPx, Long topPx) { placeForThisRun_ = {leftPx, topPx}; }
 
   // Events.
   void Form_Load();
@@ -76,10 +81,12 @@ class Form1 : public platform::Window {
   void ResetPositions();
   void SetSpeed(int mode);
   void ShowPlate(const std::string& caption);
+  bool WaitingChangesNothing() const;
   Long StageMaze() const;
   bool BodyCornersOpen(Single x0, Single y0, int dir);
   int WayAhead(Single x0, Single y0, int dir);
   bool SideOpen(Single x0, Single y0, int dir);
 
   std::unique_ptr<frmMenu> menu_;
+  std::optional<std::pair<Long, Long>> placeForThisRun_;
 };

@@ -14,6 +14,7 @@
 #include "platform/forms.h"
 #include "platform/internal.h"
 #include "platform/runtime.h"
+#include "platform/toolkit_window.h"
 
 // X11's headers define macros that clash with the toolkit's: they come last.
 #include <X11/Xatom.h>
@@ -195,6 +196,13 @@ void DragWindow(Window& window) {
   QWidget* w = window.Widget();
   if (!LeftButtonDown()) return;
   QWindow* handle = w->windowHandle();
+  if (handle && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    // Only the compositor moves a window here, and it tells the program
+    // neither when the move ends nor where the window went: the game goes on
+    // at once, and Left and Top keep what they were.
+    handle->startSystemMove();
+    return;
+  }
   Display* d = ToolkitDisplay();
   if (handle && d && WindowManagerRuns(d) && AskWindowManagerToMove(d, *w)) {
     // The window manager moves the window; the call returns only when the

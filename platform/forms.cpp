@@ -53,7 +53,6 @@ void Window::SetCaption(std::string caption) {
 }
 
 void Window::SetBorderless(bool borderless) {
-  borderless_ = borderless;
   Widget()->setWindowFlag(Qt::FramelessWindowHint, borderless);
 }
 

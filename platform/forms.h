@@ -49,14 +49,12 @@ class Window : public Form, public Surface {
   void SetBorderless(bool borderless);
   void SetShowInTaskbar(bool show);
   bool ShowInTaskbar() const { return showInTaskbar_; }
-  bool Borderless() const { return borderless_; }
 
  protected:
   void CloseWindows() override;
 
  private:
   std::string caption_;
-  bool borderless_ = false;
   bool showInTaskbar_ = true;
 };
 

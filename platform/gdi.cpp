@@ -6,10 +6,16 @@
 
 #include <QRegion>
 
+#include "platform/handles.h"
 #include "platform/internal.h"
+#include "platform/pixels.h"
 
 namespace platform {
 namespace {
+
+// A brush that every device context holds until another is selected; it is
+// not one of the program's objects and is never counted or deleted.
+constexpr HBRUSH kStockBrush = 0x7FFF0001;
 
 struct Brush {
   Long color;
@@ -53,12 +59,13 @@ int Complexity(const QRegion& r) {
   return r.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
-}  // namespace
-
+// The colour of a brush, or White for the stock brush and unknown handles.
 Long BrushColor(HBRUSH brush) {
   if (Brush* b = Table().BrushAt(brush)) return b->color;
   return White;
 }
+
+}  // namespace
 
 HRGN ExtCreateRegion(const XFORM* xform, std::uint32_t count, const void* data) {
   if (xform) {
@@ -94,20 +101,9 @@ int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode) {
   ObjectTable& t = Table();
   QRegion* d = t.Region(dest);
   QRegion* a = t.Region(src1);
-  if (!d || !a) return ERROR_REGION;
-  if (mode == RGN_COPY) {
-    *d = *a;
-    return Complexity(*d);
-  }
   QRegion* b = t.Region(src2);
-  if (!b) return ERROR_REGION;
-  switch (mode) {
-    case RGN_AND: *d = *a & *b; break;
-    case RGN_OR: *d = *a | *b; break;
-    case RGN_XOR: *d = *a ^ *b; break;
-    case RGN_DIFF: *d = *a - *b; break;
-    default: return ERROR_REGION;
-  }
+  if (!d || !a || !b || mode != RGN_OR) return ERROR_REGION;
+  *d = *a | *b;
   return Complexity(*d);
 }
 
@@ -119,7 +115,7 @@ int OffsetRgn(HRGN rgn, int dx, int dy) {
 }
 
 int SetWindowRgn(HWND hwnd, HRGN rgn, bool /*redraw: the toolkit repaints a reshaped window anyway*/) {
-  Surface* s = SurfaceAccess::FromHwnd(hwnd);
+  Surface* s = SurfaceOfWindow(hwnd);
   if (!s) return 0;
   if (rgn == 0) {
     SurfaceAccess::SetShape(*s, std::nullopt);
@@ -135,7 +131,7 @@ int SetWindowRgn(HWND hwnd, HRGN rgn, bool /*redraw: the toolkit repaints a resh
 }
 
 int GetWindowRgn(HWND hwnd, HRGN rgn) {
-  Surface* s = SurfaceAccess::FromHwnd(hwnd);
+  Surface* s = SurfaceOfWindow(hwnd);
   QRegion* r = Table().Region(rgn);
   if (!s || !r || !s->Shape()) return ERROR_REGION;
   *r = *s->Shape();
@@ -143,7 +139,7 @@ int GetWindowRgn(HWND hwnd, HRGN rgn) {
 }
 
 int SelectClipRgn(HDC hdc, HRGN rgn) {
-  Surface* s = SurfaceAccess::FromHdc(hdc);
+  Surface* s = SurfaceOfDeviceContext(hdc);
   if (!s) return ERROR_REGION;
   if (rgn == 0) {
     SurfaceAccess::Clip(*s).reset();
@@ -161,7 +157,7 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
 }
 
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj) {
-  Surface* s = SurfaceAccess::FromHdc(hdc);
+  Surface* s = SurfaceOfDeviceContext(hdc);
   if (!s) return 0;
   if (obj != kStockBrush && !Table().BrushAt(obj)) return 0;
   HBRUSH& current = SurfaceAccess::Brush(*s);
@@ -171,7 +167,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj) {
 }
 
 bool FillRgn(HDC hdc, HRGN rgn, HBRUSH brush) {
-  Surface* s = SurfaceAccess::FromHdc(hdc);
+  Surface* s = SurfaceOfDeviceContext(hdc);
   QRegion* r = Table().Region(rgn);
   if (!s || !r || (brush != kStockBrush && !Table().BrushAt(brush))) return false;
   QRegion area = *r;

@@ -44,12 +44,8 @@ struct LOGBRUSH {
 constexpr std::uint32_t RDH_RECTANGLES = 1;
 constexpr std::uint32_t BS_SOLID = 0;
 
-// CombineRgn modes and results.
-constexpr int RGN_AND = 1;
+// CombineRgn's one mode, the union, and the results of region calls.
 constexpr int RGN_OR = 2;
-constexpr int RGN_XOR = 3;
-constexpr int RGN_DIFF = 4;
-constexpr int RGN_COPY = 5;
 constexpr int ERROR_REGION = 0;
 constexpr int NULLREGION = 1;
 constexpr int SIMPLEREGION = 2;
@@ -61,6 +57,7 @@ constexpr int COMPLEXREGION = 3;
 // Only the identity transform (or none) is supported; any other gives 0.
 HRGN ExtCreateRegion(const XFORM* xform, std::uint32_t count, const void* data);
 HRGN CreateRectRgn(int left, int top, int right, int bottom);
+// Only RGN_OR is supported; any other mode gives ERROR_REGION.
 int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode);
 int OffsetRgn(HRGN rgn, int dx, int dy);
 

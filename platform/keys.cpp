@@ -14,6 +14,11 @@ std::shared_ptr<KeySource>& Slot() {
   return source;
 }
 
+std::function<void()>& Listener() {
+  static std::function<void()> listener;
+  return listener;
+}
+
 int VkFromQtKey(int key) {
   switch (key) {
     case Qt::Key_Return:
@@ -78,20 +83,30 @@ void ScriptedKeys::Hold(int vk) {
   if (!InRange(vk)) return;
   held_[vk] = true;
   pressed_[vk] = true;
+  NotifyKeyActivity();
 }
 void ScriptedKeys::Release(int vk) {
-  if (InRange(vk)) held_[vk] = false;
+  if (!InRange(vk)) return;
+  held_[vk] = false;
+  NotifyKeyActivity();
 }
 void ScriptedKeys::Tap(int vk) {
-  if (InRange(vk)) pressed_[vk] = true;
+  if (!InRange(vk)) return;
+  pressed_[vk] = true;
+  NotifyKeyActivity();
 }
 void ScriptedKeys::ReleaseAll() {
   for (bool& h : held_) h = false;
+  NotifyKeyActivity();
 }
 
 std::unique_ptr<KeySource> MakeFocusKeySource() { return std::make_unique<FocusKeys>(); }
 
 void UseDesktopKeyboard() {
+  // Chosen by the platform the toolkit runs on, never by the environment:
+  // with its Wayland platform an X display may be there too (XWayland), but
+  // it sees none of the keys typed into Wayland windows, the game's own
+  // included.
   std::shared_ptr<KeySource> source = MakeX11KeySource();
   if (!source) source = MakeFocusKeySource();
   SetKeySource(std::move(source));
@@ -100,7 +115,14 @@ void UseDesktopKeyboard() {
 void SetKeySource(std::shared_ptr<KeySource> source) {
   Slot() = source ? std::move(source) : std::make_shared<ScriptedKeys>();
 }
-KeySource& CurrentKeySource() { return *Slot(); }
+
+void KeysAfterSleep() { Slot()->ThreadWasAway(); }
+
+void SetKeyActivityListener(std::function<void()> listener) { Listener() = std::move(listener); }
+void NotifyKeyActivity() {
+  // A copy, so that a listener may replace itself while it runs.
+  if (const std::function<void()> listener = Listener()) listener();
+}
 
 Integer GetAsyncKeyState(int vk) {
   KeySource& s = *Slot();
@@ -108,5 +130,7 @@ Integer GetAsyncKeyState(int vk) {
   const bool pressed = s.TakePressed(vk);
   return static_cast<Integer>((held ? 0x8000 : 0) | (pressed ? 1 : 0));
 }
+
+bool KeyIsDown(int vk) { return Slot()->IsHeld(vk); }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 // The global keyboard state: per key, whether it is held and whether it was
 // pressed since the previous query of that key.
+#include <functional>
 #include <memory>
 
 #include "types.h"
@@ -14,6 +15,12 @@ class KeySource {
   // Whether the key went down since the previous call for the same key; the
   // call starts a new interval.
   virtual bool TakePressed(int vk) = 0;
+  // The calling thread is back from a time in which it handled no events (a
+  // sleep). A source that learns of keys through the toolkit's events may
+  // have some of that time's still waiting: the next query then reads the
+  // keyboard afresh, and a press made before that query counts as seen by
+  // it, however late its event is handled.
+  virtual void ThreadWasAway() {}
 };
 
 // A source driven by a test or a tool.
@@ -32,23 +39,38 @@ class ScriptedKeys : public KeySource {
   bool pressed_[256] = {};
 };
 
-// X11: held keys from the server's key map, presses from XInput2 raw events
-// on the root window, on a display connection of its own, so the keyboard is
-// seen whichever window has the focus. Null when there is no such display or
-// it lacks XInput2.
-std::unique_ptr<KeySource> MakeX11KeySource(const char* display = nullptr);
+// X11: XInput2 raw key presses and releases on the root window, taken from
+// the toolkit's own X connection, so the keyboard is seen whichever window
+// has the focus, on the display the program's windows are on. Null unless the
+// toolkit runs on X11 (its xcb platform) and the server has XInput 2.
+std::unique_ptr<KeySource> MakeX11KeySource();
 // Where there is no X11: the program's own windows' key events.
 std::unique_ptr<KeySource> MakeFocusKeySource();
 
-// The desktop's keyboard: X11's where there is an X display, else the
-// program's own windows' key events.
+// The desktop's keyboard: X11's where the toolkit itself runs on X11, else
+// the program's own windows' key events.
 void UseDesktopKeyboard();
 
 void SetKeySource(std::shared_ptr<KeySource> source);
-KeySource& CurrentKeySource();
+// The run time's Sleep calls it as it returns: see KeySource::ThreadWasAway.
+void KeysAfterSleep();
 
 // Bit 15 while the key is held, bit 0 when it was pressed since the previous
 // query of that same key; no other bits.
 Integer GetAsyncKeyState(int vk);
+// Bit 15 alone: whether the key is held now. A press since the last query
+// stays for that query's successor to take.
+bool KeyIsDown(int vk);
+
+// Key activity: called whenever a key source learns that a key went down or
+// up, or that it must read the keyboard afresh. A timer that stops while
+// nothing can change (a waiting game with no key held) restarts from it.
+// There is one listener; an empty function removes it. It runs on the
+// user-interface thread, mostly from inside the toolkit's event handling, so
+// it must not block; and it must not query keys, which would take the press
+// the game is waiting for.
+void SetKeyActivityListener(std::function<void()> listener);
+// For key sources: tells the listener, if there is one.
+void NotifyKeyActivity();
 
 }  // namespace platform

@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -14,9 +16,16 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "platform/keys.h"
+#include "platform/keys.h"
+#include "platform/monitors.h"
+#include "platform/toolkit_window.h"
+
 namespace platform {
 
 void DoEvents() {
+  // What was drawn is shown first, as a repaint waiting in the queue would be.
+  ShowDirtyFrames();
   if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
@@ -26,10 +35,6 @@ class RealClock : public Clock {
  public:
   void Sleep(Long ms) override {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-  }
-  std::int64_t NowMs() override {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
   }
 };
 
@@ -78,16 +83,15 @@ void ResolveExecutable() {
 }  // namespace
 
 void ManualClock::Sleep(Long ms) {
-  if (ms > 0) {
-    now_ += ms;
-    slept += ms;
-  }
+  if (ms > 0) slept += ms;
   ++sleeps;
 }
 
 void SetClock(std::shared_ptr<Clock> clock) { ClockSlot() = clock ? std::move(clock) : std::make_shared<RealClock>(); }
-Clock& CurrentClock() { return *ClockSlot(); }
-void Sleep(Long ms) { ClockSlot()->Sleep(ms); }
+void Sleep(Long ms) {
+  ClockSlot()->Sleep(ms);
+  KeysAfterSleep();
+}
 
 Single FixedRandom::Next() {
   // splitmix64: small, fast, and the same sequence in every run.
@@ -147,7 +151,7 @@ Long HeightPixels() {
 Long WidthTwips() { return static_cast<Long>(WidthPixels() * TwipsPerPixelX()); }
 Long WorkAreaHeightPixels() {
   QScreen* s = Primary();
-  return s ? s->availableGeometry().height() : 768;
+  return s ? WorkAreaHeight(*s) : 768;
 }
 }  // namespace Screen
 
@@ -169,8 +173,22 @@ void Override(std::string path, std::string exeName) {
 }
 }  // namespace App
 
+namespace {
+
+std::vector<Timer*>& SleepingTimers() {
+  static std::vector<Timer*> timers;
+  return timers;
+}
+
+}  // namespace
+
+void WakeSleepingTimers() {
+  // Waking takes a timer off the list.
+  while (!SleepingTimers().empty()) SleepingTimers().back()->wake();
+}
+
 Timer::Timer() = default;
-Timer::~Timer() = default;
+Timer::~Timer() { forgetSleep(); }
 
 void Timer::SetInterval(Long ms) {
   interval_ = ms;
@@ -181,17 +199,25 @@ void Timer::SetEnabled(bool on) {
   enabled_ = on;
   if (on) {
     restart();
-  } else if (timer_) {
-    timer_->stop();
+  } else {
+    forgetSleep();
+    if (timer_) timer_->stop();
   }
 }
 
 void Timer::restart() {
+  forgetSleep();
+  enabledAt_ = std::chrono::steady_clock::now();
   if (!QCoreApplication::instance()) return;
   if (!timer_) {
     timer_ = std::make_unique<QTimer>();
     timer_->setTimerType(Qt::PreciseTimer);
-    QObject::connect(timer_.get(), &QTimer::timeout, [this] { Fire(); });
+    QObject::connect(timer_.get(), &QTimer::timeout, [this] {
+      // The first firing after a sleep comes at the rest of a period; the
+      // ones after it a whole period apart again.
+      if (timer_->interval() != interval_) timer_->setInterval(interval_);
+      Fire();
+    });
   }
   if (interval_ > 0) {
     timer_->start(interval_);
@@ -200,16 +226,44 @@ void Timer::restart() {
   }
 }
 
+void Timer::sleep() {
+  if (timer_) timer_->stop();
+  asleep_ = true;
+  SleepingTimers().push_back(this);
+  SetKeyActivityListener(WakeSleepingTimers);
+}
+
+void Timer::forgetSleep() {
+  if (!asleep_) return;
+  asleep_ = false;
+  auto& timers = SleepingTimers();
+  timers.erase(std::remove(timers.begin(), timers.end(), this), timers.end());
+  if (timers.empty()) SetKeyActivityListener({});
+}
+
+void Timer::wake() {
+  forgetSleep();
+  if (!timer_ || interval_ <= 0) return;
+  using namespace std::chrono;
+  const nanoseconds period = milliseconds(interval_);
+  const nanoseconds into = (steady_clock::now() - enabledAt_) % period;
+  timer_->start(ceil<milliseconds>(period - into));
+}
+
 void Timer::Fire() {
   // An event handled inside a running tick may switch the timer back on; its
   // firing must wait for the running tick to end, never nest inside it.
   if (running_ || !onTimer) return;
-  running_ = true;
-  struct Reset {
-    bool& flag;
-    ~Reset() { flag = false; }
-  } reset{running_};
-  onTimer();
+  const bool idleBefore = nothingToDo_ && nothingToDo_();
+  {
+    running_ = true;
+    struct Reset {
+      bool& flag;
+      ~Reset() { flag = false; }
+    } reset{running_};
+    onTimer();
+  }
+  if (idleBefore && enabled_ && !asleep_ && nothingToDo_()) sleep();
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 // The run time's services: the event pump, time, the random source, the
 // message box and the end of the program. Everything the game cannot control
 // is injected here once, at start, so tests can replace it.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,21 +22,15 @@ class Clock {
   virtual ~Clock() = default;
   // Blocks the calling thread; nothing else runs meanwhile.
   virtual void Sleep(Long ms) = 0;
-  virtual std::int64_t NowMs() = 0;
 };
-// The real clock sleeps; a test's clock only advances a counter.
+// The real clock sleeps; a test's clock only counts what it was asked to sleep.
 class ManualClock : public Clock {
  public:
   void Sleep(Long ms) override;
-  std::int64_t NowMs() override { return now_; }
   std::int64_t slept = 0;
   int sleeps = 0;
-
- private:
-  std::int64_t now_ = 0;
 };
 void SetClock(std::shared_ptr<Clock> clock);
-Clock& CurrentClock();
 void Sleep(Long ms);
 
 // The uniform source in [0, 1): one fixed generator that starts from the same
@@ -98,6 +93,13 @@ void Override(std::string path, std::string exeName);
 // A timer whose event runs on the user-interface thread about Interval ms
 // after it was last enabled, and again every Interval while it stays enabled.
 // Its event never begins while another of its events is still running.
+//
+// A firing that begins and ends with the SleepWhile condition true could
+// change nothing until a key goes down or up (a waiting game with no start
+// key held, whose firing has just taken every press): after it the timer
+// sleeps, with no wakeup at all, until the next key event, and then fires
+// where its interval would have put it, on the grid counted from when it was
+// last enabled. It stays Enabled meanwhile.
 class Timer {
  public:
   Timer();
@@ -109,16 +111,25 @@ class Timer {
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool on);
   std::function<void()> onTimer;
+  void SleepWhile(std::function<bool()> nothingToDo) { nothingToDo_ = std::move(nothingToDo); }
+  bool Asleep() const { return asleep_; }
   // Runs the event now, as a firing would (tests drive ticks through it).
   void Fire();
   bool Running() const { return running_; }
 
  private:
   void restart();
+  void sleep();
+  void wake();
+  void forgetSleep();
+  friend void WakeSleepingTimers();
   std::unique_ptr<QTimer> timer_;
   Long interval_ = 0;
   bool enabled_ = false;
   bool running_ = false;
+  std::function<bool()> nothingToDo_;
+  bool asleep_ = false;
+  std::chrono::steady_clock::time_point enabledAt_;
 };
 
 }  // namespace platform

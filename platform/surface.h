@@ -1,24 +1,25 @@
 #pragma once
 // Surfaces: forms and picture boxes with a persistent image, geometry in
 // twips, and an optional window shape. Everything drawn goes into the image,
-// which is what Point reads back and what the screen shows.
+// which is what Point reads back and what the screen shows. Pictures are the
+// fixed images painted into them; the labels drawn on surfaces are in label.h.
 #include <functional>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <QImage>
+#include <QRect>
 #include <QRegion>
-#include <optional>
 
 #include "gdi.h"
+#include "label.h"
 #include "types.h"
 
 class QWidget;
 
 namespace platform {
 
-class Label;
 class Picture;
 class SurfaceWidget;
 
@@ -51,8 +52,6 @@ class Surface {
 
   Long BackColor() const { return backColor_; }
   void SetBackColor(Long color);
-  Long ForeColor() const { return foreColor_; }
-  void SetForeColor(Long color) { foreColor_ = color; }
 
   bool Visible() const;
   void SetVisible(bool visible);
@@ -62,8 +61,9 @@ class Surface {
   const std::string& Tag() const { return tag_; }
   void SetTag(std::string tag) { tag_ = std::move(tag); }
 
+  // The handles the region and drawing calls name the surface by (handles.h).
   HWND hWnd() const { return hwnd_; }
-  HDC hDC() const { return hdc_; }
+  HDC hDC() const;
 
   // Drawing into the persistent image; coordinates in twips.
   void Cls();
@@ -77,9 +77,6 @@ class Surface {
   // selected into hDC (everywhere when none is).
   void PaintPicture(const Picture& picture, Single x, Single y);
 
-  // Puts this surface above its siblings.
-  void ZOrderTop();
-
   // Mouse events; a surface without a handler still takes the press, so
   // nothing reaches the surface below it.
   std::function<void(int button, int shift, Single x, Single y)> onMouseDown;
@@ -89,7 +86,10 @@ class Surface {
   std::function<void()> onCloseRequest;
 
   // The whole image, as the window shows it.
-  const QImage& Image() const { return image_; }
+  const QImage& Image() const;
+  // Whether anything has been drawn into the image since it was made: until
+  // then it is BackColor all over and takes no memory.
+  bool ImageAllocated() const { return !image_.isNull(); }
   // The window shape in pixels, if any.
   bool HasShape() const { return shape_.has_value(); }
   const std::optional<QRegion>& Shape() const { return shape_; }
@@ -99,10 +99,13 @@ class Surface {
   QImage Frame() const;
 
  private:
-  friend class SurfaceWidget;
   friend class Label;
   friend struct SurfaceAccess;
   void resizeImage(int w, int h);
+  // The image's size: the surface's, at least one pixel each way.
+  QSize imageSize() const;
+  // The image to draw into, made when first needed.
+  QImage& pixels();
   void changed();
   int pxX(Single twips) const;
   int pxY(Single twips) const;
@@ -121,9 +124,9 @@ class Surface {
     Label* label;
   };
   std::vector<Child> children_;  // stacking order, bottom first
-  QImage image_;
+  // Null until something is drawn: a hidden form or a plain box never needs it.
+  mutable QImage image_;
   Long backColor_ = SystemWindowColor;
-  Long foreColor_ = 0;
   bool autoRedraw_ = false;
   std::optional<QRegion> shape_;
   // The device context's state: drawing through hDC is clipped to clip_.
@@ -131,7 +134,6 @@ class Surface {
   HBRUSH brush_ = 0;
   std::string tag_;
   HWND hwnd_ = 0;
-  HDC hdc_ = 0;
 };
 
 // A picture: a fixed image the engine paints at its own size.
@@ -147,63 +149,6 @@ class Picture {
 
  private:
   QImage image_;
-};
-
-// A bitmap font for labels: each glyph is rows of bits, the leftmost pixel in
-// the highest used bit of `width` bits.
-struct PixelGlyph {
-  char32_t ch;
-  int width;
-  std::vector<std::uint8_t> rows;
-};
-struct PixelFont {
-  int height = 0;
-  int spacing = 1;
-  int top = 0;  // rows left free above the glyphs inside the label's box
-  std::vector<PixelGlyph> glyphs;
-  // The glyph of `ch`, else the font's U+FFFD glyph, else null.
-  const PixelGlyph* Find(char32_t ch) const;
-  int TextWidth(const std::u32string& text) const;
-};
-
-// A label drawn on its parent surface: transparent background, centred text.
-class Label {
- public:
-  Label(Surface& parent, std::string name);
-  ~Label();
-  const std::string& Name() const { return name_; }
-  const std::string& Caption() const { return caption_; }
-  void SetCaption(std::string caption);
-  bool Visible() const;
-  void SetVisible(bool visible);
-  void Move(Single left, Single top, Single width, Single height);
-  Long ForeColor() const { return foreColor_; }
-  void SetForeColor(Long color);
-  void SetFont(const PixelFont* font);
-  const PixelFont* Font() const { return font_; }
-  // The label's box in twips, in its parent surface.
-  Single Left() const;
-  Single Top() const;
-  Single Width() const;
-  Single Height() const;
-  // The text's pixels in the label's own box: what the label paints.
-  QImage Render() const;
-
-  std::function<void(int button, int shift, Single x, Single y)> onMouseDown;
-  std::function<void()> onDblClick;
-
- private:
-  friend class Surface;
-  friend class SurfaceWidget;
-  friend struct SurfaceAccess;
-  void changed();
-  std::string name_;
-  std::string caption_;
-  Long foreColor_ = White;
-  const PixelFont* font_ = nullptr;
-  Surface* parent_;
-  QRect geom_;
-  bool hidden_ = false;
 };
 
 }  // namespace platform

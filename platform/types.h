@@ -15,9 +15,6 @@ using Integer = std::int16_t;
 constexpr Long SystemWindowColor = static_cast<Long>(0x80000005u);
 constexpr Long White = 0x00FFFFFF;
 
-// Resolves system colour references (the high bit set) to concrete colours.
-Long ResolveColor(Long color);
-
 // Virtual key codes of the keys the game polls.
 constexpr int VK_RETURN = 13;
 constexpr int VK_ESCAPE = 27;

@@ -13,6 +13,7 @@
 #include "platform/desktop.h"
 #include "platform/runtime.h"
 #include "platform/surface.h"
+#include "quibbet_version.h"
 #include "rgn/mod_RGN_UserFunction.h"
 
 namespace {
@@ -96,7 +97,7 @@ void frm_Version::Form_Load() {
   label3->setGeometry(Px(840), Px(180), Px(2055), Px(285));
   label3->setAlignment(kLabelAlignment);
 
-  auto* label2 = new QLabel(QStringLiteral("Version 1.0.0"), &d);
+  auto* label2 = new QLabel(QStringLiteral("Version " QUIBBET_VERSION), &d);
   label2->setObjectName("Label2");
   QFont times;
   times.setFamilies({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"), QStringLiteral("serif")});

@@ -86,6 +86,7 @@ TEST_P(ServerGone, TheGameEndsAndDoesNotSpin) {
   const ExitStatus status = *game_->WaitForExit(0ms);
   // Ending with a complaint is right; a crash on the way out is not.
   EXPECT_TRUE(status.exited) << "the game ended by " << Describe(status) << "\n" << game_->Output();
+  EXPECT_EQ(status.code, 1) << "a fatal end must not read as a clean one\n" << game_->Output();
   // A process that loops on a dead connection burns a whole core until the
   // deadline; one that notices and ends uses next to nothing.
   EXPECT_LT(used - *before, 1000ms) << "CPU time from the server's end to the game's";

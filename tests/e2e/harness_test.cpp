@@ -1,8 +1,11 @@
 // The harness checked against a program whose every pixel is known: the
 // floor window paints a fixed background with a marker that moves one cell
-// per tick.
+// per tick. The Xlib floor, which the measurements set beside the Qt one,
+// must show the very same picture.
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
+#include <string>
 
 #include "e2e.h"
 
@@ -31,7 +34,17 @@ int MatchingFrame(const Capture& c) {
   return -1;
 }
 
-class Harness : public XSessionTest {
+struct FloorProgram {
+  const char* name;
+  const char* envName;
+  const char* builtIn;
+};
+void PrintTo(const FloorProgram& p, std::ostream* os) { *os << p.name; }
+
+const FloorProgram kQtFloor{"Qt", "E2E_PATH_QUIBBET_FLOOR", E2E_PATH_QUIBBET_FLOOR};
+const FloorProgram kXlibFloor{"Xlib", "E2E_PATH_QUIBBET_XLIB_FLOOR", E2E_PATH_QUIBBET_XLIB_FLOOR};
+
+class Harness : public XSessionTest, public ::testing::WithParamInterface<FloorProgram> {
  protected:
   // The floor, started and its window found; the test fails here otherwise.
   void StartFloor() {
@@ -41,12 +54,12 @@ class Harness : public XSessionTest {
     window_ = *id;
   }
 
-  ProgramCopy copy_{ProgramPath("E2E_PATH_QUIBBET_FLOOR", E2E_PATH_QUIBBET_FLOOR)};
+  ProgramCopy copy_{ProgramPath(GetParam().envName, GetParam().builtIn)};
   std::unique_ptr<Process> floor_;
   WindowId window_ = 0;
 };
 
-TEST_F(Harness, FindsTheFloorWindowAndReadsItsPixelsBack) {
+TEST_P(Harness, FindsTheFloorWindowAndReadsItsPixelsBack) {
   ASSERT_NO_FATAL_FAILURE(StartFloor());
   const WindowInfo info = X().Describe(window_);
   EXPECT_TRUE(info.viewable) << info;
@@ -67,7 +80,7 @@ TEST_F(Harness, FindsTheFloorWindowAndReadsItsPixelsBack) {
     first = MatchingFrame(capture);
     return first >= 0;
   });
-  capture.SaveArtefact("floor");
+  capture.SaveArtefact(std::string("floor-") + GetParam().name);
   ASSERT_TRUE(painted) << "the screen never showed a frame of the floor at " << info.geometry;
   int later = -1;
   EXPECT_TRUE(WaitUntil([&] {
@@ -83,7 +96,11 @@ TEST_F(Harness, FindsTheFloorWindowAndReadsItsPixelsBack) {
   EXPECT_FALSE(floor_->Kill().exited);
 }
 
-TEST_F(Harness, KeysSentWithTheFocusElsewhereReachTheGlobalKeyState) {
+INSTANTIATE_TEST_SUITE_P(Floors, Harness, ::testing::Values(kQtFloor, kXlibFloor),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using GlobalKeys = Harness;
+TEST_P(GlobalKeys, KeysSentWithTheFocusElsewhereReachTheGlobalKeyState) {
   ASSERT_NO_FATAL_FAILURE(StartFloor());
   FocusWindow elsewhere(X(), {X().ScreenWidth() - 220, X().ScreenHeight() - 170, 200, 150});
   ASSERT_TRUE(elsewhere.TakeFocus());
@@ -98,5 +115,7 @@ TEST_F(Harness, KeysSentWithTheFocusElsewhereReachTheGlobalKeyState) {
   EXPECT_TRUE(elsewhere.WaitForKey("Return", false));
   EXPECT_TRUE(elsewhere.HasFocus());
 }
+INSTANTIATE_TEST_SUITE_P(Floor, GlobalKeys, ::testing::Values(kQtFloor),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -13,6 +13,9 @@
 #include "game_test.h"
 #include "support/cases.h"
 
+// X11's headers define macros that clash with the harness's: they come last.
+#include <X11/Xlib.h>
+
 namespace {
 
 using namespace e2e;
@@ -154,6 +157,37 @@ TEST_F(Startup, ShowsTheFirstFrameOfStageOneUnderTheStartPlate) {
     }
   EXPECT_TRUE(text) << "the plate shows no text";
   EXPECT_FALSE(FirstFrameMismatches(frame, kPlate).empty()) << "the plate does not cover the maze";
+}
+
+// The server keeps no copy of a window's pixels: once something has lain over
+// the game, the game must show its frame again by itself.
+TEST_F(Startup, AfterAWindowOverItGoesTheFrameIsShownAgain) {
+  ASSERT_NO_FATAL_FAILURE(StartGame());
+  const WindowInfo w = Settled();
+  Capture before;
+  ASSERT_TRUE(ShowsFirstFrame(w.geometry, before));
+
+  // Over everything, the always-on-top game too: a window no manager stacks.
+  Display* d = X().Dpy();
+  XSetWindowAttributes a{};
+  a.override_redirect = True;
+  a.background_pixel = BlackPixel(d, DefaultScreen(d));
+  const ::Window cover = XCreateWindow(d, DefaultRootWindow(d), w.geometry.x - 4, w.geometry.y - 4, kSize + 8,
+                                       kSize + 8, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                       CWOverrideRedirect | CWBackPixel, &a);
+  XMapRaised(d, cover);
+  XSync(d, False);
+  EXPECT_TRUE(WaitUntil([&] { return X().Grab(w.geometry).At(kSize / 2, kSize / 2) == 0; })) << "never covered";
+  XDestroyWindow(d, cover);
+  XSync(d, False);
+
+  Capture after;
+  const bool shown = WaitUntil([&] {
+    after = X().Grab(w.geometry);
+    return after.pixels == before.pixels;
+  });
+  after.SaveArtefact("uncovered");
+  EXPECT_TRUE(shown) << "the frame did not come back:" << FirstFrameMismatches(after, {0, 0, kSize, kSize}, kPlate);
 }
 
 TEST_F(Startup, EnterWithTheFocusOnAnotherWindowStartsThePlay) {

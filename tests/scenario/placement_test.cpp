@@ -1,5 +1,6 @@
-// Where start-up puts the window: at the place stored in the settings file,
-// or centred on the screen's width and the work area's height.
+// Where start-up puts the window: at the place stored in the settings file
+// where it shows on the screen, or centred on the screen's width and the work
+// area's height.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -53,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
     StartUp, Placement,
     ::testing::Values(Place{"no file", std::nullopt, true, 0, 0},
                       Place{"stored", "[Data]\r\nX=1500\r\nY=750\r\n", false, 1500, 750},
-                      Place{"negative and off the screen", "[Data]\r\nX=-150\r\nY=99990\r\n", false, -150, 99990},
+                      Place{"negative and partly off the screen", "[Data]\r\nX=-150\r\nY=-150\r\n", false, -150, -150},
+                      Place{"wholly off the screen", "[Data]\r\nX=-150\r\nY=99990\r\n", true, 0, 0},
                       Place{"not on a pixel", "[Data]\r\nX=451\r\nY=14\r\n", false, 450, 0},
                       Place{"non-numeric", "[Data]\r\nX=left\r\nY=top\r\n", false, 0, 0},
                       Place{"a number at the start", "[Data]\r\nX=300px\r\nY= 45 \r\n", false, 300, 45},

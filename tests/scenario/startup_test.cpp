@@ -1,5 +1,9 @@
 // Start-up and the waiting phase: the window the first tick finds, and which
 // keys start a game.
+#include <QEventLoop>
+#include <QTimer>
+
+#include "art/frm_RGN_Picture.h"
 #include "game.h"
 #include "ui/frmMenu.h"
 
@@ -191,6 +195,19 @@ INSTANTIATE_TEST_SUITE_P(
     support::CaseName{});
 
 // Escape sets the lives, it does not add to them, and keeps the game waiting.
+TEST_F(Game, StartUpMakesImagesOnlyForWhatItDraws) {
+  EXPECT_FALSE(form->Menu().ImageAllocated()) << "the hidden menu form";
+  EXPECT_FALSE(frm_RGN_Picture_Instance().ImageAllocated()) << "the hidden picture form";
+  EXPECT_FALSE(form->PicDummy.ImageAllocated());
+  EXPECT_FALSE(form->PicLabel.ImageAllocated()) << "the plate is its colour and a label";
+  const std::vector<const platform::Surface*> drawn = {form.get(), &form->Picture1, &form->Picture2, &form->Picture3};
+  for (const platform::Surface* s : drawn) {
+    ASSERT_TRUE(s->ImageAllocated()) << s->Name();
+    EXPECT_LE(s->Image().width(), 32) << s->Name();
+    EXPECT_LE(s->Image().height(), 32) << s->Name();
+  }
+}
+
 TEST_F(Game, RepeatedEscapeStaysAtFortyNine) {
   for (int i = 0; i < 3; ++i) {
     seams.keys->Tap(VK_ESCAPE);
@@ -212,6 +229,66 @@ TEST_F(Game, WaitingTicksMoveNothing) {
   for (int i = 0; i < 20; ++i) Tick({VK_LEFT, VK_UP});
   EXPECT_TRUE(Scene::Of(*form) == before);
   EXPECT_EQ(seams.random->draws, 0u);
+}
+
+}  // namespace
+}  // namespace scenario
+
+namespace scenario {
+namespace {
+
+// The real timer, run by the event loop for a while: counts its firings.
+class WaitingTimer : public Game {
+ protected:
+  void SetUp() override {
+    Game::SetUp();
+    form->Timer1.onTimer = [this] {
+      ++ticks;
+      form->Timer1_Timer();
+    };
+  }
+  void RunEvents(std::chrono::milliseconds time) {
+    QEventLoop loop;
+    QTimer::singleShot(time, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  // Runs the event loop until `done` holds; false when it never did.
+  bool RunUntil(const std::function<bool()>& done) {
+    using namespace std::chrono_literals;
+    for (int i = 0; i < 500 && !done(); ++i) RunEvents(20ms);
+    return done();
+  }
+  int ticks = 0;
+};
+
+TEST_F(WaitingTimer, ATickComesOnlyAfterAKeyEvent) {
+  using namespace std::chrono_literals;
+  // The first tick takes what start-up left; after it nothing can change.
+  RunEvents(2s);
+  EXPECT_EQ(ticks, 1) << "a waiting game with no key ticks no more";
+  EXPECT_TRUE(form->Timer1.Asleep());
+  EXPECT_TRUE(form->Timer1.Enabled());
+
+  seams.keys->Tap(VK_ESCAPE);
+  EXPECT_FALSE(form->Timer1.Asleep()) << "a key event wakes the timer";
+  RunEvents(2s);
+  EXPECT_EQ(ticks, 2) << "one key press, one tick";
+  EXPECT_EQ(form->Lives, 49);
+  EXPECT_EQ(form->Phase, "wait");
+
+  // A start key held is read on every tick, so the ticks go on.
+  seams.keys->Hold(VK_ESCAPE);
+  EXPECT_TRUE(RunUntil([&] { return ticks >= 5; })) << "Escape held: every tick reads it";
+  EXPECT_FALSE(form->Timer1.Asleep());
+  seams.keys->Release(VK_ESCAPE);
+  ASSERT_TRUE(RunUntil([&] { return form->Timer1.Asleep(); })) << "let go, the game sleeps again";
+  const int released = ticks;
+  RunEvents(1s);
+  EXPECT_EQ(ticks, released);
+
+  seams.keys->Tap(VK_RETURN);
+  EXPECT_TRUE(RunUntil([&] { return form->Phase.empty(); })) << "Enter after a sleep starts the play";
+  EXPECT_TRUE(RunUntil([&] { return ticks >= released + 3; })) << "and play ticks on";
 }
 
 }  // namespace

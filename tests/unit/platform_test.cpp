@@ -60,6 +60,7 @@ TEST(Regions, UnionMoveAndRelease) {
   HRGN a = CreateRectRgn(0, 0, 2, 2);
   HRGN b = CreateRectRgn(1, 1, 3, 3);
   EXPECT_EQ(CombineRgn(a, a, b, RGN_OR), COMPLEXREGION);
+  EXPECT_EQ(CombineRgn(a, a, b, RGN_OR + 1), ERROR_REGION) << "the union is the only mode";
   EXPECT_EQ(OffsetRgn(a, 10, -1), COMPLEXREGION);
   QRegion got;
   ASSERT_TRUE(RegionPixels(a, &got));
@@ -118,6 +119,38 @@ TEST(Surfaces, DrawingAndReadingBackInTwips) {
   box.SetWidth(75);
   box.SetHeight(75);
   EXPECT_EQ(box.Point(0, 0), White) << "the system window colour reads as white";
+}
+
+TEST(Surfaces, AnImageIsMadeOnlyWhenDrawnAndOnlyAsLargeAsItsSurface) {
+  TestSeams seams;
+  Window form("LazyHost");
+  EXPECT_EQ(form.Width(), 0) << "a window starts with no size, not the toolkit's 640 x 480";
+  EXPECT_EQ(form.Height(), 0);
+  form.Move(0, 0, 480, 300);
+  form.SetBackColor(0x00404040);
+  form.Cls();
+  Surface box(&form, "Box");
+  box.Move(15, 30, 75, 75);
+  box.SetBackColor(0x000000FF);
+  EXPECT_FALSE(form.ImageAllocated()) << "sizing, colouring and clearing draw nothing";
+  EXPECT_FALSE(box.ImageAllocated());
+  EXPECT_EQ(form.Point(465, 285), 0x00404040) << "an image never drawn reads as its colour";
+  EXPECT_EQ(form.Point(480, 0), -1);
+  const QImage frame = form.Frame();
+  EXPECT_EQ(frame.size(), QSize(32, 20));
+  EXPECT_EQ(frame.pixel(1, 2), 0xFFFF0000u) << "an undrawn child shows its colour (red)";
+  EXPECT_EQ(frame.pixel(0, 2), 0xFF404040u);
+  EXPECT_FALSE(box.ImageAllocated());
+
+  box.PSet(15, 15, White);
+  ASSERT_TRUE(box.ImageAllocated());
+  EXPECT_EQ(box.Image().size(), QSize(5, 5));
+  EXPECT_EQ(box.Point(0, 0), 0x000000FF) << "the rest of a new image is the colour it read as";
+  EXPECT_EQ(box.Point(15, 15), White);
+  box.SetWidth(150);
+  EXPECT_EQ(box.Image().size(), QSize(10, 5));
+  EXPECT_EQ(box.Point(15, 15), White) << "a resize keeps what was drawn";
+  EXPECT_EQ(box.Point(135, 0), 0x000000FF);
 }
 
 TEST(Surfaces, PaintingIsClippedToTheSelectedRegion) {

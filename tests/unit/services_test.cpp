@@ -1,8 +1,13 @@
 // Unit conversions and the key reads, as the game polls them.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWidget>
 
 #include "platform/keys.h"
 #include "rgn/mod_RGN_UserFunction.h"
@@ -134,6 +139,78 @@ TEST(KeyReads, APressBetweenTheTwoQueriesIsDropped) {
   EXPECT_TRUE(KeySpace());
   EXPECT_EQ(source->calls, 4);
   SetKeySource(nullptr);
+}
+
+// Counts the calls of the key-activity listener while it lives.
+struct ActivityCount {
+  int calls = 0;
+  ActivityCount() { SetKeyActivityListener([this] { ++calls; }); }
+  ~ActivityCount() { SetKeyActivityListener({}); }
+};
+
+TEST(KeyActivity, EveryChangeOfTheKeyboardIsToldAndNoQueryIs) {
+  TestSeams seams;
+  ActivityCount activity;
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    int told;
+  } steps[] = {
+      {"queries", [] { GetAsyncKeyState(VK_RETURN), KeyDirection(), KeyEnter(); }, 0},
+      {"a hold", [&] { seams.keys->Hold(VK_UP); }, 1},
+      {"a query of the held key", [] { GetAsyncKeyState(VK_UP); }, 0},
+      {"a tap", [&] { seams.keys->Tap(VK_SPACE); }, 1},
+      {"a release", [&] { seams.keys->Release(VK_UP); }, 1},
+      {"everything released", [&] { seams.keys->ReleaseAll(); }, 1},
+      {"a key out of range", [&] { seams.keys->Hold(300); }, 0},
+  };
+  for (const auto& step : steps) {
+    const int before = activity.calls;
+    step.act();
+    EXPECT_EQ(activity.calls - before, step.told) << step.what;
+  }
+  SetKeyActivityListener({});
+  seams.keys->Hold(VK_DOWN);  // nobody to tell: nothing happens
+  EXPECT_EQ(activity.calls, 4);
+}
+
+TEST(FocusKeys, TheWindowsOwnKeyEventsPlayTheKeyboard) {
+  TestSeams seams;
+  std::shared_ptr<KeySource> focus = MakeFocusKeySource();
+  SetKeySource(focus);
+  ActivityCount activity;
+  QWidget window;
+  auto key = [&](QEvent::Type type, int qtKey, bool repeat = false) {
+    QKeyEvent e(type, qtKey, Qt::NoModifier, QString(), repeat);
+    QCoreApplication::sendEvent(&window, &e);
+  };
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    int vk;
+    int state;  // GetAsyncKeyState right after
+    bool told;
+  } steps[] = {
+      {"Return goes down", [&] { key(QEvent::KeyPress, Qt::Key_Return); }, VK_RETURN, 0x8001, true},
+      {"the keypad's Enter is Return too", [&] { key(QEvent::KeyPress, Qt::Key_Enter); }, VK_RETURN, 0x8001, true},
+      {"a repeat is no new press", [&] { key(QEvent::KeyPress, Qt::Key_Return, true); }, VK_RETURN, 0x8000, false},
+      {"Return comes up", [&] { key(QEvent::KeyRelease, Qt::Key_Enter); }, VK_RETURN, 0, true},
+      {"a key the game does not read", [&] { key(QEvent::KeyPress, Qt::Key_A); }, VK_RETURN, 0, false},
+      {"Left goes down", [&] { key(QEvent::KeyPress, Qt::Key_Left); }, VK_LEFT, 0x8001, true},
+      {"the program loses the focus",
+       [&] {
+         QEvent e(QEvent::ApplicationDeactivate);
+         QCoreApplication::sendEvent(QCoreApplication::instance(), &e);
+       },
+       VK_LEFT, 0, true},
+  };
+  for (const auto& step : steps) {
+    const int before = activity.calls;
+    step.act();
+    EXPECT_EQ(GetAsyncKeyState(step.vk) & 0xFFFF, step.state) << step.what;
+    EXPECT_EQ(activity.calls > before, step.told) << step.what;
+  }
+  SetKeySource(seams.keys);
 }
 
 TEST(Wait, LetsEventsRunThenBlocksForTheWholeTime) {

@@ -140,6 +140,12 @@ XSession::XSession() : XSession(Options{}) {}
 
 XSession::XSession(const Options& options) : dir_("quibbet-x") {
   InstallErrorHandler();
+  if (!options.attach.empty()) {
+    displayName_ = options.attach;
+    dpy_ = XOpenDisplay(displayName_.c_str());
+    if (!dpy_) Fail("cannot open display " + displayName_);
+    return;
+  }
 
   // The server picks a free display itself and tells us which through the
   // pipe, once it accepts connections: no guessing, no race between sessions.
@@ -178,6 +184,28 @@ XSession::XSession(const Options& options) : dir_("quibbet-x") {
 
   dpy_ = XOpenDisplay(displayName_.c_str());
   if (!dpy_) Fail("cannot open display " + displayName_);
+
+  // The first monitor takes Xvfb's one output, so the server's own monitor
+  // of the whole screen goes; the others are parts of the screen without one.
+  // The session's connection keeps them: the server forgets them when its
+  // last client leaves.
+  for (std::size_t i = 0; i < options.monitors.size(); ++i) {
+    const Monitor& m = options.monitors[i];
+    const std::string name = (m.primary ? "*" : "") + std::string("M") + std::to_string(i);
+    std::ostringstream geometry;
+    // Physical sizes are made up: 96 pixels to the inch.
+    geometry << m.area.width << "/" << m.area.width * 254 / 960 << "x" << m.area.height << "/"
+             << m.area.height * 254 / 960 << "+" << m.area.x << "+" << m.area.y;
+    LaunchOptions xrandr;
+    xrandr.argv = {"xrandr", "--setmonitor", name, geometry.str(), i == 0 ? "screen" : "none"};
+    xrandr.env = {{"DISPLAY", displayName_}};
+    xrandr.unsetEnv = {"XAUTHORITY"};
+    xrandr.stdoutPath = dir_.path() / "xrandr.out";
+    xrandr.stderrPath = dir_.path() / "xrandr.err";
+    Process p(xrandr);
+    const auto status = p.WaitForExit(kWaitTimeout);
+    if (!status || !status->Ok()) Fail("xrandr --setmonitor " + name + " " + geometry.str() + " failed\n" + p.Output());
+  }
 
   if (!options.windowManager) return;
   support::WriteBytes(dir_.path() / "rc.xml", kOpenboxConfig);
@@ -247,6 +275,8 @@ void XSession::KillServer() {
   if (server_) server_->Kill();
   if (wm_) wm_->Kill();
 }
+
+pid_t XSession::ServerPid() const { return server_ ? server_->Pid() : 0; }
 
 int XSession::ScreenWidth() const { return DisplayWidth(dpy_, DefaultScreen(dpy_)); }
 int XSession::ScreenHeight() const { return DisplayHeight(dpy_, DefaultScreen(dpy_)); }
@@ -371,14 +401,9 @@ WindowId XSession::FocusedWindow() const {
   return focus;
 }
 
-Capture XSession::Grab(const Rect& area) const {
-  XImage* image = XGetImage(dpy_, DefaultRootWindow(dpy_), area.x, area.y, static_cast<unsigned>(area.width),
-                            static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
-  if (!image) {
-    std::ostringstream what;
-    what << "XGetImage of " << area << " failed (it must lie on the screen)";
-    Fail(what.str());
-  }
+namespace {
+
+Capture ToCapture(XImage* image, const Rect& area) {
   const ChannelMap red(image->red_mask), green(image->green_mask), blue(image->blue_mask);
   Capture c;
   c.area = area;
@@ -390,6 +415,28 @@ Capture XSession::Grab(const Rect& area) const {
     }
   XDestroyImage(image);
   return c;
+}
+
+}  // namespace
+
+Capture XSession::Grab(const Rect& area) const {
+  XImage* image = XGetImage(dpy_, DefaultRootWindow(dpy_), area.x, area.y, static_cast<unsigned>(area.width),
+                            static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
+  if (!image) {
+    std::ostringstream what;
+    what << "XGetImage of " << area << " failed (it must lie on the screen)";
+    Fail(what.str());
+  }
+  return ToCapture(image, area);
+}
+
+Capture XSession::GrabWindow(WindowId window) const {
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(dpy_, window, &a)) Fail("no window to grab");
+  XImage* image =
+      XGetImage(dpy_, window, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  if (!image) Fail("XGetImage of a window failed");
+  return ToCapture(image, {0, 0, a.width, a.height});
 }
 
 std::optional<Capture> XSession::GrabSettled(const Rect& area, Millis timeout) const {
@@ -482,7 +529,7 @@ bool XSession::DoubleClick(int button) const {
 
 std::string XSession::Logs() const {
   std::string logs = "--- X session " + displayName_ + " in " + dir_.path().string() + "\n";
-  for (const char* name : {"xvfb.err", "openbox.out", "openbox.err"}) {
+  for (const char* name : {"xvfb.err", "xrandr.err", "openbox.out", "openbox.err"}) {
     const fs::path p = dir_.path() / name;
     if (fs::exists(p)) logs += std::string("--- ") + name + "\n" + support::ReadBytes(p);
   }

@@ -19,10 +19,23 @@ namespace e2e {
 // it unless told otherwise. Tears both down when destroyed.
 class XSession {
  public:
+  // A monitor as RandR 1.5 describes one (xrandr --setmonitor): a named
+  // part of the screen.
+  struct Monitor {
+    Rect area;
+    bool primary = false;
+  };
   struct Options {
     int width = 1024;
     int height = 768;
     bool windowManager = true;
+    // The screen split into these monitors before the window manager starts;
+    // none: the one monitor of the whole screen.
+    std::vector<Monitor> monitors{};
+    // A display whose server runs already (the XWayland of a compositor): the
+    // session starts neither a server nor a window manager, and only talks
+    // to it. Width, height and monitors are the server's own.
+    std::string attach{};
   };
   XSession();
   explicit XSession(const Options& options);
@@ -57,6 +70,10 @@ class XSession {
   // used afterwards.
   void KillServer();
   bool ServerRunning() const { return dpy_ != nullptr; }
+  // The server's process, for a test that stops it (SIGSTOP) to make a
+  // display that accepts connections and never answers; it must go on
+  // (SIGCONT) before the session ends. 0 for an attached session.
+  pid_t ServerPid() const;
 
   // Every window matching the query, in the order of a walk of the tree.
   std::vector<WindowId> FindWindows(const WindowQuery& query) const;
@@ -74,6 +91,9 @@ class XSession {
   WindowId FocusedWindow() const;     // XGetInputFocus
 
   Capture Grab(const Rect& area) const;
+  // The window's own pixels (where the root shows nothing of it: a rootless
+  // XWayland's).
+  Capture GrabWindow(WindowId window) const;
   // Grabs until the capture stops changing (two equal reads in a row), so a
   // frame half painted is not taken; nothing if it never settles.
   std::optional<Capture> GrabSettled(const Rect& area, Millis timeout = kWaitTimeout) const;

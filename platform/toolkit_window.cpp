@@ -1,0 +1,176 @@
+#include "platform/toolkit_window.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include <QAbstractEventDispatcher>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "platform/internal.h"
+#include "platform/runtime.h"
+#include "platform/surface.h"
+#include "platform/x11_frame.h"
+
+namespace platform {
+namespace {
+
+int MouseButton(Qt::MouseButton b) {
+  switch (b) {
+    case Qt::LeftButton: return vbLeftButton;
+    case Qt::RightButton: return vbRightButton;
+    case Qt::MiddleButton: return vbMiddleButton;
+    default: return 0;
+  }
+}
+
+int ShiftState(Qt::KeyboardModifiers m) {
+  return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) | (m & Qt::AltModifier ? 4 : 0);
+}
+
+struct Target {
+  Surface* surface;
+  Label* label;
+  QPointF at;  // in the target's own pixels
+};
+
+// The topmost child under `at` (in `s`'s pixels), searching inside it too.
+Target FindIn(Surface& s, QPointF at) {
+  const auto& children = SurfaceAccess::Children(s);
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    if (Label* l = it->label) {
+      const QRect box = SurfaceAccess::Geometry(*l);
+      if (l->Visible() && QRectF(box).contains(at)) return {nullptr, l, at - QPointF(box.topLeft())};
+      continue;
+    }
+    Surface& c = *it->surface;
+    const QRect box = SurfaceAccess::Geometry(c);
+    if (!c.Visible() || !QRectF(box).contains(at)) continue;
+    const QPointF inside = at - QPointF(box.topLeft());
+    if (c.Shape() && !c.Shape()->contains(QPoint(static_cast<int>(std::floor(inside.x())),
+                                                 static_cast<int>(std::floor(inside.y())))))
+      continue;
+    return FindIn(c, inside);
+  }
+  return {&s, nullptr, at};
+}
+
+std::vector<SurfaceWidget*>& DirtyWindows() {
+  static std::vector<SurfaceWidget*> dirty;
+  return dirty;
+}
+
+void Forget(SurfaceWidget* w) {
+  auto& dirty = DirtyWindows();
+  dirty.erase(std::remove(dirty.begin(), dirty.end(), w), dirty.end());
+}
+
+// Frames drawn outside the places that hand one to the screen reach it when
+// the event loop has nothing left to do, as a toolkit repaint would.
+void ShowFramesBeforeTheLoopWaits() {
+  static bool connected = false;
+  if (connected || !QCoreApplication::instance()) return;
+  if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance(QCoreApplication::instance()->thread())) {
+    QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, [] { ShowDirtyFrames(); });
+    connected = true;
+  }
+}
+
+}  // namespace
+
+SurfaceWidget::SurfaceWidget(Surface& owner) : QWidget(nullptr), owner_(owner), direct_(CanPutFramesToX11()) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+  // Nothing of the toolkit's paints this window: no backing store.
+  if (direct_) setAttribute(Qt::WA_PaintOnScreen);
+}
+
+SurfaceWidget::~SurfaceWidget() { Forget(this); }
+
+void SurfaceWidget::MarkDirty() {
+  if (!direct_) return update();
+  if (dirty_) return;
+  dirty_ = true;
+  DirtyWindows().push_back(this);
+  ShowFramesBeforeTheLoopWaits();
+}
+
+void SurfaceWidget::ShowFrame() {
+  if (dirty_) Forget(this);
+  dirty_ = false;
+  if (!isVisible()) {
+    frame_ = QImage();
+    return;
+  }
+  frame_ = owner_.Frame();
+  put();
+}
+
+void SurfaceWidget::put() {
+  if (PutFrameToX11(*this, frame_)) return;
+  // A window the server made in another layout than its screen's: the
+  // toolkit paints it after all.
+  if (internalWinId() == 0) return;
+  direct_ = false;
+  setAttribute(Qt::WA_PaintOnScreen, false);
+  update();
+}
+
+QPaintEngine* SurfaceWidget::paintEngine() const { return direct_ ? nullptr : QWidget::paintEngine(); }
+
+void SurfaceWidget::paintEvent(QPaintEvent*) {
+  if (direct_) {
+    if (frame_.isNull() || dirty_) {
+      ShowFrame();
+    } else {
+      put();
+    }
+    return;
+  }
+  const QImage frame = owner_.Frame();
+  QPainter p(this);
+  // Whole pixels only: at any scale the frame is enlarged by nearest neighbour.
+  p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  p.drawImage(QRect(QPoint(0, 0), frame.size()), frame);
+}
+
+void SurfaceWidget::mousePressEvent(QMouseEvent* e) {
+  e->accept();
+  LastPressOnScreen() = e->globalPosition().toPoint();
+  const Target t = FindIn(owner_, e->position());
+  const auto& handler = t.label ? t.label->onMouseDown : t.surface->onMouseDown;
+  if (!handler) return;
+  handler(MouseButton(e->button()), ShiftState(e->modifiers()), static_cast<Single>(t.at.x() * Screen::TwipsPerPixelX()),
+          static_cast<Single>(t.at.y() * Screen::TwipsPerPixelY()));
+}
+
+void SurfaceWidget::mouseReleaseEvent(QMouseEvent* e) { e->accept(); }
+
+void SurfaceWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+  e->accept();
+  const Target t = FindIn(owner_, e->position());
+  const std::function<void()>& handler = t.label ? t.label->onDblClick : t.surface->onDblClick;
+  if (handler) handler();
+}
+
+void SurfaceWidget::closeEvent(QCloseEvent* e) {
+  if (!owner_.onCloseRequest) return QWidget::closeEvent(e);
+  e->ignore();
+  owner_.onCloseRequest();
+}
+
+void ShowDirtyFrames() {
+  auto& dirty = DirtyWindows();
+  while (!dirty.empty()) dirty.back()->ShowFrame();
+}
+
+QPoint& LastPressOnScreen() {
+  static QPoint at;
+  return at;
+}
+
+}  // namespace platform

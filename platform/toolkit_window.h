@@ -1,0 +1,61 @@
+#pragma once
+// The toolkit window of a top-level surface: it shows the surface's frame and
+// sends each mouse press to the child it lands on.
+#include <QImage>
+#include <QPoint>
+#include <QWidget>
+
+namespace platform {
+
+class Surface;
+
+// Shows the surface's frame, and finds for each press which child it lands
+// on: a child takes a press only inside its shape, and a press stops at the
+// first child it lands on, handled or not. Children are plain objects, not
+// toolkit widgets, so a frame that moves a figure or reshapes the canvas
+// costs the toolkit nothing.
+//
+// On an X server the frame goes straight into the X window, one image
+// request a frame (x11_frame.h), and the toolkit paints nothing. Drawing
+// marks the window dirty; the frame is put when the program lets events
+// through (DoEvents, which the engine calls where the rules hand a frame to
+// the screen) or when the event loop is about to wait, and the frame last put
+// is put again when the server asks for the window's pixels (an Expose).
+// Elsewhere, and on a scaled display, the toolkit paints the same frame.
+class SurfaceWidget : public QWidget {
+ public:
+  explicit SurfaceWidget(Surface& owner);
+  ~SurfaceWidget() override;
+
+  // The surface's frame has changed.
+  void MarkDirty();
+  // Composes the frame and puts it, when the window is on the screen; a
+  // hidden window composes when it is shown.
+  void ShowFrame();
+  QPaintEngine* paintEngine() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  void put();
+
+  Surface& owner_;
+  bool direct_;
+  bool dirty_ = false;
+  QImage frame_;  // the frame last put, which an Expose puts again
+};
+
+// Puts the frames drawn since they were last shown; DoEvents starts with it.
+void ShowDirtyFrames();
+
+// Where on the screen the latest mouse press on one of the program's windows
+// was made, in the toolkit's pixels; a drag started by that press follows the
+// pointer from there, however late the press is handled.
+QPoint& LastPressOnScreen();
+
+}  // namespace platform

@@ -1,0 +1,16 @@
+#pragma once
+// Which window system the program runs on, chosen before the toolkit starts.
+
+namespace platform {
+
+// Picks the toolkit's platform when the user has not (QT_QPA_PLATFORM or
+// -platform): X11 wherever an X display is given, XWayland included, since
+// only there can the window keep its place, stay on top and read the global
+// keyboard; Wayland only where there is no X display. Says on standard error,
+// in one line, what a Wayland session costs. Then checks that the display
+// answers. Returns false, having said in one line which display could not be
+// opened, when there is none to run on; the toolkit would abort there.
+// Call it before the application object exists.
+bool ChooseWindowSystem(int argc, char** argv);
+
+}  // namespace platform

@@ -1,0 +1,115 @@
+#include "platform/x11_frame.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+
+#include <QGuiApplication>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include "platform/process.h"
+
+namespace platform {
+namespace {
+
+xcb_connection_t* Connection() {
+  auto* app = qGuiApp;
+  auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 ? x11->connection() : nullptr;
+}
+
+bool HostIsLittleEndian() {
+  const std::uint32_t one = 1;
+  unsigned char first;
+  std::memcpy(&first, &one, 1);
+  return first == 1;
+}
+
+// The toolkit's RGB32 image is 0xffRRGGBB in the host's byte order; a 24-bit
+// TrueColor pixel stored in 32 bits, in the server's image byte order, is the
+// same bytes when the orders agree (the top byte is no part of the pixel).
+bool SetupFits(xcb_connection_t* c) {
+  const xcb_setup_t* setup = xcb_get_setup(c);
+  const auto order = HostIsLittleEndian() ? XCB_IMAGE_ORDER_LSB_FIRST : XCB_IMAGE_ORDER_MSB_FIRST;
+  if (setup->image_byte_order != order) return false;
+  for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+    if (f.data->depth == 24) return f.data->bits_per_pixel == 32 && f.data->scanline_pad == 32;
+  return false;
+}
+
+bool VisualFits(xcb_connection_t* c, xcb_visualid_t visual) {
+  for (auto s = xcb_setup_roots_iterator(xcb_get_setup(c)); s.rem; xcb_screen_next(&s))
+    for (auto d = xcb_screen_allowed_depths_iterator(s.data); d.rem; xcb_depth_next(&d))
+      for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+        if (v.data->visual_id == visual)
+          return d.data->depth == 24 && v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR &&
+                 v.data->red_mask == 0xFF0000 && v.data->green_mask == 0xFF00 && v.data->blue_mask == 0xFF;
+  return false;
+}
+
+// Whether a window's pixels are laid out as the frames are: asked once per
+// window, when its first frame is put. The toolkit makes its plain windows
+// with the screen's own visual, so this holds wherever the screens' do.
+bool WindowFits(xcb_connection_t* c, xcb_window_t w) {
+  static std::unordered_map<xcb_window_t, bool> known;
+  if (auto it = known.find(w); it != known.end()) return it->second;
+  bool fits = false;
+  if (xcb_get_window_attributes_reply_t* a =
+          xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr)) {
+    fits = VisualFits(c, a->visual);
+    std::free(a);
+  }
+  known.emplace(w, fits);
+  return fits;
+}
+
+// One graphics context serves every window of the screen's depth.
+xcb_gcontext_t Gc(xcb_connection_t* c, xcb_window_t w) {
+  static xcb_gcontext_t gc = 0;
+  if (gc == 0) {
+    gc = xcb_generate_id(c);
+    const std::uint32_t noExposures = 0;
+    xcb_create_gc(c, gc, w, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+  }
+  return gc;
+}
+
+}  // namespace
+
+bool CanPutFramesToX11() {
+  xcb_connection_t* c = Connection();
+  if (!c || qGuiApp->devicePixelRatio() != 1.0 || !SetupFits(c)) return false;
+  for (auto s = xcb_setup_roots_iterator(xcb_get_setup(c)); s.rem; xcb_screen_next(&s))
+    if (!VisualFits(c, s.data->root_visual)) return false;
+  return true;
+}
+
+bool PutFrameToX11(QWidget& window, const QImage& frame) {
+  xcb_connection_t* c = Connection();
+  const auto w = static_cast<xcb_window_t>(window.internalWinId());
+  if (!c || w == 0 || frame.format() != QImage::Format_RGB32) return false;
+  // Nothing sent on a dead connection ever fails: the toolkit would go on
+  // handling the events it still holds, each putting a frame, for ever.
+  if (xcb_connection_has_error(c)) XServerLost();
+  if (!WindowFits(c, w)) return false;
+  const int width = frame.width(), height = frame.height();
+  const std::size_t line = static_cast<std::size_t>(frame.bytesPerLine());
+  // A request holds at most the server's maximum length: larger frames go in
+  // bands of whole rows. The game's 32 x 32 frame is one request.
+  const std::size_t room = static_cast<std::size_t>(xcb_get_maximum_request_length(c)) * 4 - 24;
+  const int rows = static_cast<int>(std::max<std::size_t>(1, room / line));
+  for (int y = 0; y < height; y += rows) {
+    const int band = std::min(rows, height - y);
+    xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, Gc(c, w), static_cast<std::uint16_t>(width),
+                  static_cast<std::uint16_t>(band), 0, static_cast<std::int16_t>(y), 0, 24,
+                  static_cast<std::uint32_t>(line * static_cast<std::size_t>(band)), frame.constScanLine(y));
+  }
+  xcb_flush(c);
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,207 @@
+// What a window shows: its image with its children and labels composed over
+// it, pixel by pixel, without a screen.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QImage>
+#include <QRect>
+
+#include "art/font.h"
+#include "platform/gdi.h"
+#include "platform/surface.h"
+
+using namespace platform;
+
+namespace {
+
+// One letter per colour in the pictures below.
+struct Ink {
+  char letter;
+  Long color;
+};
+constexpr Ink kInks[] = {
+    {'.', 0x00404040},  // the window, and the plate as the game paints it
+    {'r', 0x000000FF}, {'g', 0x0000FF00}, {'b', 0x00FF0000}, {'y', 0x0000FFFF}, {'w', 0x00FFFFFF},
+};
+
+Long ColorOf(char letter) {
+  for (const Ink& i : kInks)
+    if (i.letter == letter) return i.color;
+  ADD_FAILURE() << "no colour for '" << letter << "'";
+  return -1;
+}
+
+char LetterOf(QRgb rgb) {
+  const Long c = qRed(rgb) | (qGreen(rgb) << 8) | (qBlue(rgb) << 16);
+  for (const Ink& i : kInks)
+    if (i.color == c) return i.letter;
+  return '?';
+}
+
+// Two glyphs small enough to draw by hand: a diagonal and a solid block.
+PixelFont TinyFont() {
+  PixelFont font;
+  font.height = 2;
+  font.spacing = 1;
+  font.glyphs = {{U'x', 2, {0b10, 0b01}}, {U'#', 3, {0b111, 0b111}}};
+  return font;
+}
+const PixelFont kTiny = TinyFont();
+
+constexpr Single kTwips = 15;  // per pixel
+
+// A window and what lies in it, placed in pixels.
+struct Scene {
+  Surface window{nullptr, "Window"};
+  std::vector<std::unique_ptr<Surface>> boxes;
+  std::vector<std::unique_ptr<Label>> labels;  // after the boxes: they go first
+
+  Scene(int width, int height) {
+    window.SetWidth(width * kTwips);
+    window.SetHeight(height * kTwips);
+    window.SetBackColor(ColorOf('.'));
+  }
+  Surface& Box(Surface& parent, QRect px, char color) {
+    boxes.push_back(std::make_unique<Surface>(&parent, "Box"));
+    Surface& box = *boxes.back();
+    box.Move(px.x() * kTwips, px.y() * kTwips, px.width() * kTwips, px.height() * kTwips);
+    box.SetBackColor(ColorOf(color));
+    return box;
+  }
+  // The shape is given as rectangles in the box's own pixels; none at all is
+  // an empty shape.
+  static void Shape(Surface& box, const std::vector<QRect>& rects) {
+    HRGN shape = CreateRectRgn(0, 0, 0, 0);
+    for (const QRect& r : rects) {
+      HRGN part = CreateRectRgn(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+      CombineRgn(shape, shape, part, RGN_OR);
+      DeleteObject(part);
+    }
+    ASSERT_NE(SetWindowRgn(box.hWnd(), shape, true), 0);
+  }
+  Label& Text(Surface& parent, QRect px, std::string caption, char color, const PixelFont& font) {
+    labels.push_back(std::make_unique<Label>(parent, "Text"));
+    Label& label = *labels.back();
+    label.Move(px.x() * kTwips, px.y() * kTwips, px.width() * kTwips, px.height() * kTwips);
+    label.SetCaption(std::move(caption));
+    label.SetForeColor(ColorOf(color));
+    label.SetFont(&font);
+    return label;
+  }
+};
+
+std::string Picture(const QImage& image) {
+  std::string out;
+  for (int y = 0; y < image.height(); ++y) {
+    out += "\n  ";
+    for (int x = 0; x < image.width(); ++x) out += LetterOf(image.pixel(x, y));
+  }
+  return out;
+}
+
+struct Case {
+  const char* what;
+  std::function<void(Scene&)> build;
+  std::vector<std::string> shows;  // the frame, one string per row
+};
+
+const Case kCases[] = {
+    {"children lie over the window, each above those made before it, cut at the window's edge",
+     [](Scene& s) {
+       s.Box(s.window, {1, 0, 3, 3}, 'r');
+       s.Box(s.window, {3, 1, 4, 4}, 'g');
+     },
+     {".rrr..",
+      ".rrggg",
+      ".rrggg",
+      "...ggg"}},
+    {"a shaped child shows only inside its shape; an empty shape shows nothing",
+     [](Scene& s) {
+       Scene::Shape(s.Box(s.window, {1, 1, 4, 3}, 'r'), {{0, 0, 1, 3}, {1, 2, 3, 1}});
+       Scene::Shape(s.Box(s.window, {4, 0, 2, 2}, 'g'), {});
+     },
+     {"......",
+      ".r....",
+      ".r....",
+      ".rrrr.",
+      "......"}},
+    {"a hidden child shows nothing, nor does anything inside it; a hidden label paints nothing",
+     [](Scene& s) {
+       Surface& hidden = s.Box(s.window, {1, 1, 3, 2}, 'r');
+       s.Box(hidden, {0, 0, 1, 1}, 'g');
+       hidden.SetVisible(false);
+       s.Box(s.window, {4, 1, 1, 2}, 'b');
+       s.Text(s.window, {0, 3, 6, 1}, "#", 'y', kTiny).SetVisible(false);
+     },
+     {"......",
+      "....b.",
+      "....b.",
+      "......"}},
+    {"a grandchild shows only inside its parent's box and its parent's shape",
+     [](Scene& s) {
+       Surface& parent = s.Box(s.window, {1, 1, 4, 4}, 'g');
+       Scene::Shape(parent, {{0, 0, 4, 2}, {0, 2, 2, 2}});
+       s.Box(parent, {1, 1, 5, 5}, 'b');
+     },
+     {".......",
+      ".gggg..",
+      ".gbbb..",
+      ".gb....",
+      ".gb....",
+      ".......",
+      "......."}},
+    {"a label paints only its text, centred in its box, over its parent, inside its box and its parent's",
+     [](Scene& s) {
+       s.Text(s.Box(s.window, {0, 0, 5, 3}, 'r'), {1, 0, 3, 2}, "x", 'y', kTiny);
+       s.Text(s.Box(s.window, {5, 2, 3, 2}, 'g'), {-1, 0, 5, 1}, "##", 'y', kTiny);
+     },
+     {"ryrrr...",
+      "rryrr...",
+      "rrrrrygy",
+      ".....ggg",
+      "........"}},
+    // The game's plate: a dark-grey box of the plate's size holding a label as
+    // tall as the game makes it, in the plate's font. Of the five pixels
+    // left over, two go left and three right.
+    {"the plate's text stands centred on the plate",
+     [](Scene& s) {
+       s.window.SetBackColor(ColorOf('b'));
+       Surface& plate = s.Box(s.window, {1, 1, art::kPlateWidthPx, art::kPlateHeightPx}, '.');
+       s.Text(plate, {0, 0, art::kPlateWidthPx, 17}, "Start!", 'w', art::PlateFont());
+     },
+     {"bbbbbbbbbbbbbbbbbbbbbbbbbbbb",
+      "b..........................b",
+      "b..........................b",
+      "b...ww..w...........w..w...b",
+      "b..w...www..ww.w.w.www.w...b",
+      "b...w...w..w.w.ww...w..w...b",
+      "b....w..w..w.w.w....w......b",
+      "b..ww....w..ww.w.....w.w...b",
+      "b..........................b",
+      "b..........................b",
+      "b..........................b",
+      "bbbbbbbbbbbbbbbbbbbbbbbbbbbb"}},
+};
+
+TEST(Compositor, TheFrameShowsWhatLiesInTheWindow) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Scene scene(static_cast<int>(c.shows[0].size()), static_cast<int>(c.shows.size()));
+    c.build(scene);
+    const QImage before = scene.window.Image().copy();
+
+    const QImage frame = scene.window.Frame();
+
+    std::string want;
+    for (const std::string& row : c.shows) want += "\n  " + row;
+    EXPECT_EQ(Picture(frame), want);
+    // The game reads the window's own image back; composing must not touch it.
+    EXPECT_EQ(scene.window.Image(), before) << "the window's image changed";
+  }
+}
+
+}  // namespace
