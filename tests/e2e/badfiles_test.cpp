@@ -14,6 +14,8 @@
 #include "e2e.h"
 #include "game_frame.h"
 #include "game_test.h"
+#include "support/cases.h"
+#include "support/files.h"
 
 namespace {
 
@@ -175,7 +177,7 @@ const BadFile kCases[] = {
     {"DirectoryInItsPlace",
      [](const ProgramCopy& copy) -> std::optional<std::string> {
        fs::create_directory(copy.IniPath());
-       WriteFile(copy.IniPath() / "inside", "left alone\n");
+       support::WriteBytes(copy.IniPath() / "inside", "left alone\n");
        return std::nullopt;
      },
      nullptr},
@@ -188,15 +190,13 @@ const BadFile kCases[] = {
      nullptr, true},
 };
 
-constexpr uid_t kNobody = 65534;
-
 // Everything in a folder, its files' bytes included, for a before-and-after
 // comparison.
 std::map<std::string, std::string> Snapshot(const fs::path& folder) {
   std::map<std::string, std::string> all;
   for (const auto& e : fs::recursive_directory_iterator(folder)) {
     const std::string name = fs::relative(e.path(), folder).string();
-    all[name] = e.is_directory() ? std::string("<folder>") : ReadFile(e.path());
+    all[name] = e.is_directory() ? std::string("<folder>") : support::ReadBytes(e.path());
   }
   return all;
 }
@@ -239,7 +239,7 @@ TEST_P(BadSettings, StartsPlaysAndLeavesThroughTheMenu) {
   const BadFile& c = GetParam();
   std::vector<std::string> wrapper;
   std::map<std::string, std::string> env;
-  std::optional<TempDir> config;
+  std::optional<support::ScratchDir> config;
   if (c.foreignUser) {
     if (geteuid() != 0) GTEST_SKIP() << "running the game as another user needs root; the tests run as uid " << geteuid();
     if (!fs::exists("/usr/bin/setpriv") && !fs::exists("/bin/setpriv"))
@@ -249,23 +249,23 @@ TEST_P(BadSettings, StartsPlaysAndLeavesThroughTheMenu) {
     // its own.
     fs::permissions(copy_.Folder(), fs::perms(0755));
     config.emplace("quibbet-config");
-    ASSERT_EQ(chown(config->Path().c_str(), kNobody, kNobody), 0);
-    env["XDG_CONFIG_HOME"] = config->Path().string();
-    env["HOME"] = config->Path().string();
-    wrapper = {"setpriv", "--reuid=" + std::to_string(kNobody), "--regid=" + std::to_string(kNobody),
+    ASSERT_EQ(chown(config->path().c_str(), support::kNobody, support::kNobody), 0);
+    env["XDG_CONFIG_HOME"] = config->path().string();
+    env["HOME"] = config->path().string();
+    wrapper = {"setpriv", "--reuid=" + std::to_string(support::kNobody), "--regid=" + std::to_string(support::kNobody),
                "--clear-groups", "--"};
   }
   const std::optional<std::string> before = c.make(copy_);
   if (c.foreignUser) fs::permissions(copy_.IniPath(), fs::perms(0644));
   // Logs go to a folder of their own so the program's folder holds nothing
   // but what the test laid out and what the game does to it.
-  TempDir logs("quibbet-logs");
+  support::ScratchDir logs("quibbet-logs");
   if (c.foreignUser) {
-    ASSERT_EQ(chown(logs.Path().c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chown(logs.path().c_str(), support::kNobody, support::kNobody), 0);
   }
   const auto folderBefore = Snapshot(copy_.Folder());
 
-  ASSERT_NO_FATAL_FAILURE(StartGame({.env = env, .logDir = logs.Path(), .wrapper = wrapper}));
+  ASSERT_NO_FATAL_FAILURE(StartGame({.env = env, .logDir = logs.path(), .wrapper = wrapper}));
   const WindowInfo w = Settled(XSession::Still::Client);
 
   const auto place = PlaceFrom(before);
@@ -312,13 +312,12 @@ TEST_P(BadSettings, StartsPlaysAndLeavesThroughTheMenu) {
 
   if (config) {
     // The place went to the user's configuration folder instead.
-    const fs::path kept = config->Path() / "quibbet" / ini;
+    const fs::path kept = config->path() / "quibbet" / ini;
     ASSERT_TRUE(fs::exists(kept)) << "nothing was written to $XDG_CONFIG_HOME";
-    EXPECT_EQ(ReadFile(kept), StoredPlace(written.x, written.y));
+    EXPECT_EQ(support::ReadBytes(kept), StoredPlace(written.x, written.y));
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, BadSettings, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, BadSettings, ::testing::ValuesIn(kCases), support::CaseName{});
 
 }  // namespace

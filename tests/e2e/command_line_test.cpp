@@ -10,6 +10,7 @@
 #include "game_frame.h"
 #include "game_test.h"
 #include "quibbet_version.h"
+#include "support/files.h"
 
 namespace {
 
@@ -71,14 +72,14 @@ class Answers : public ::testing::TestWithParam<Answer> {};
 // With no display at all: the answers come before the toolkit would need one.
 TEST_P(Answers, ComeWithoutADisplay) {
   const Answer& a = GetParam();
-  TempDir dir("quibbet-cli");
+  support::ScratchDir dir("quibbet-cli");
   LaunchOptions how;
   how.argv = {ProgramPath("E2E_PATH_QUIBBET", E2E_PATH_QUIBBET).string()};
   how.argv.insert(how.argv.end(), a.args.begin(), a.args.end());
   how.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
-  how.stdoutPath = dir.Path() / "stdout";
-  how.stderrPath = dir.Path() / "stderr";
-  how.workingDir = dir.Path();
+  how.stdoutPath = dir.path() / "stdout";
+  how.stderrPath = dir.path() / "stderr";
+  how.workingDir = dir.path();
   Process p(how);
   const auto status = p.WaitForExit();
   ASSERT_TRUE(status) << "still running";

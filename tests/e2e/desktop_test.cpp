@@ -14,6 +14,7 @@
 #include "art/icon.h"
 #include "e2e.h"
 #include "game_test.h"
+#include "support/files.h"
 
 // Xlib's macros clash with the names above: it comes last.
 #include <X11/Xatom.h>
@@ -106,7 +107,7 @@ TEST_P(NoDisplay, OneLineNamesTheDisplayAndTheExitStatusIsOne) {
   if (u.stopServer) kill(X().ServerPid(), SIGCONT);
   ASSERT_TRUE(status) << "the program still waits for a display";
   EXPECT_TRUE(status->exited && status->code == 1) << Describe(*status);
-  const std::string err = ReadFile(copy.LogPath("err"));
+  const std::string err = support::ReadBytes(copy.LogPath("err"));
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_NE(err.find("cannot open"), std::string::npos) << err;
   EXPECT_NE(err.find(named), std::string::npos) << err;

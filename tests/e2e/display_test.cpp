@@ -12,7 +12,8 @@ namespace {
 using namespace e2e;
 using namespace e2e::game;
 
-class Display : public GameTest {
+// The game on a display that changes under it.
+class GameOnDisplay : public GameTest {
  protected:
   // Starts the game's own copy and waits for its window at its full size
   // (`scale` device pixels per window pixel) to show the first frame.
@@ -51,7 +52,7 @@ void PrintTo(Doing d, std::ostream* os) {
   *os << (d == Doing::Waiting ? "waiting" : d == Doing::Playing ? "playing" : "in the menu");
 }
 
-class ServerGone : public Display, public ::testing::WithParamInterface<Doing> {};
+class ServerGone : public GameOnDisplay, public ::testing::WithParamInterface<Doing> {};
 
 TEST_P(ServerGone, TheGameEndsAndDoesNotSpin) {
   ASSERT_NO_FATAL_FAILURE(StartGame());
@@ -113,23 +114,7 @@ std::string SplitBlock(const Capture& c) {
   return {};
 }
 
-// The top-left window pixel of the player's 3 x 3 body, when the capture
-// shows it whole and nothing else yellow.
-std::optional<std::pair<int, int>> PlayerBody(const Capture& c, int scale) {
-  int minX = 1 << 30, minY = 1 << 30, maxX = -1, maxY = -1, count = 0;
-  for (int y = 0; y < c.area.height; ++y)
-    for (int x = 0; x < c.area.width; ++x)
-      if (c.At(x, y) == kYellow) {
-        ++count;
-        minX = std::min(minX, x), minY = std::min(minY, y), maxX = std::max(maxX, x), maxY = std::max(maxY, y);
-      }
-  const int side = 3 * scale;
-  if (count != side * side || maxX - minX + 1 != side || maxY - minY + 1 != side) return std::nullopt;
-  if (minX % scale || minY % scale) return std::pair{-1, -1};  // not on a window pixel
-  return std::pair{minX / scale, minY / scale};
-}
-
-TEST_F(Display, AtScaleTwoEveryPixelIsATwoByTwoBlockAndTheGamePlays) {
+TEST_F(GameOnDisplay, AtScaleTwoEveryPixelIsATwoByTwoBlockAndTheGamePlays) {
   constexpr int kScale = 2;
   // Launch removes Qt's scaling variables from what the test inherits; this
   // one is passed on purpose.

@@ -42,7 +42,7 @@ std::vector<std::string> Temps(const fs::path& folder) {
 
 // Whether a process has stopped (SIGSTOP), from its state in /proc.
 bool Stopped(pid_t pid) {
-  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat = support::ReadBytes("/proc/" + std::to_string(pid) + "/stat");
   const auto close = stat.rfind(')');
   return close != std::string::npos && close + 2 < stat.size() && (stat[close + 2] == 'T' || stat[close + 2] == 't');
 }

@@ -31,7 +31,7 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
   for (const auto& e : fs::directory_iterator(folder)) {
     const std::string name = e.path().filename().string();
     all[name] = e.is_symlink() ? "-> " + fs::read_symlink(e.path()).string()
-                : e.is_regular_file() ? ReadFile(e.path())
+                : e.is_regular_file() ? support::ReadBytes(e.path())
                                       : "<other>";
   }
   return all;
@@ -40,9 +40,9 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
 class SettingsFolder : public GameTest {
  protected:
   // A folder of the user's own: its configuration home, its logs.
-  fs::path OwnFolder(TempDir& dir, uid_t uid) {
-    if (::chown(dir.Path().c_str(), uid, uid) != 0) ADD_FAILURE() << "chown " << dir.Path();
-    return dir.Path();
+  fs::path OwnFolder(support::ScratchDir& dir, uid_t uid) {
+    if (::chown(dir.path().c_str(), uid, uid) != 0) ADD_FAILURE() << "chown " << dir.path();
+    return dir.path();
   }
 
   static std::vector<std::string> As(uid_t uid) {
@@ -82,22 +82,22 @@ TEST_P(ProtectedSettings, AreLeftAsTheyWere) {
   const uid_t uid = c.asRoot ? 0 : kNobody;
   // The real file, beside the program or in a folder of its own behind a link;
   // both folders are root's, with the mode of the case.
-  TempDir elsewhere("quibbet-elsewhere");
-  const fs::path real = c.kind == Guarded::ReadOnly ? copy_.IniPath() : elsewhere.Path() / "settings.ini";
-  WriteFile(real, kStored);
+  support::ScratchDir elsewhere("quibbet-elsewhere");
+  const fs::path real = c.kind == Guarded::ReadOnly ? copy_.IniPath() : elsewhere.path() / "settings.ini";
+  support::WriteBytes(real, kStored);
   const uid_t owner = c.kind == Guarded::LinkToRootsFile ? 0 : uid;
   ASSERT_EQ(::chown(real.c_str(), owner, owner), 0);
   ASSERT_EQ(::chmod(real.c_str(), c.kind == Guarded::LinkToRootsFile ? 0644 : 0444), 0);
   if (c.kind != Guarded::ReadOnly) fs::create_symlink(real, copy_.IniPath());
-  for (const fs::path& folder : {copy_.Folder(), elsewhere.Path()}) ASSERT_EQ(::chmod(folder.c_str(), folderMode), 0);
+  for (const fs::path& folder : {copy_.Folder(), elsewhere.path()}) ASSERT_EQ(::chmod(folder.c_str(), folderMode), 0);
   struct stat was;
   ASSERT_EQ(::stat(real.c_str(), &was), 0);
   const auto before = Snapshot(copy_.Folder());
-  const auto beforeElsewhere = Snapshot(elsewhere.Path());
+  const auto beforeElsewhere = Snapshot(elsewhere.path());
 
-  TempDir home("quibbet-home"), logs("quibbet-logs");
+  support::ScratchDir home("quibbet-home"), logs("quibbet-logs");
   const std::map<std::string, std::string> env{{"HOME", OwnFolder(home, uid).string()},
-                                               {"XDG_CONFIG_HOME", (home.Path() / ".config").string()}};
+                                               {"XDG_CONFIG_HOME", (home.path() / ".config").string()}};
   ASSERT_NO_FATAL_FAILURE(StartGame({.env = env, .logDir = OwnFolder(logs, uid), .wrapper = As(uid)}));
   EXPECT_EQ(Settled().geometry.x, 100) << "the stored place was not read";
   const Rect at = MoveAndEnd();
@@ -107,16 +107,16 @@ TEST_P(ProtectedSettings, AreLeftAsTheyWere) {
   EXPECT_EQ(is.st_ino, was.st_ino) << "the file was replaced";
   EXPECT_EQ(is.st_uid, was.st_uid);
   EXPECT_EQ(is.st_mode, was.st_mode);
-  EXPECT_EQ(ReadFile(real), kStored);
+  EXPECT_EQ(support::ReadBytes(real), kStored);
   EXPECT_TRUE(Snapshot(copy_.Folder()) == before) << "the program's folder changed";
-  EXPECT_TRUE(Snapshot(elsewhere.Path()) == beforeElsewhere) << "the linked file's folder changed";
+  EXPECT_TRUE(Snapshot(elsewhere.path()) == beforeElsewhere) << "the linked file's folder changed";
   // A folder the user may write holds the settings, and the write there
   // fails; an installed copy's settings live in the user's own folder.
-  const fs::path own = home.Path() / ".config" / "quibbet" / "quibbet.ini";
+  const fs::path own = home.path() / ".config" / "quibbet" / "quibbet.ini";
   const bool installed = !c.asRoot && !(folderMode & 02);
   EXPECT_EQ(fs::exists(own), installed);
   if (installed) {
-    EXPECT_EQ(ReadFile(own), StoredPlace(at));
+    EXPECT_EQ(support::ReadBytes(own), StoredPlace(at));
   }
 }
 
@@ -140,15 +140,15 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ProtectedSettings,
 
 TEST_F(SettingsFolder, WithoutProcTheConfigFolderHoldsThePlace) {
   if (::geteuid() != 0) GTEST_SKIP() << "hiding /proc from the game needs root";
-  TempDir config("quibbet-config");
+  support::ScratchDir config("quibbet-config");
   const bool rootHadOne = fs::exists("/quibbet.ini");
   // A mount namespace of the game's own, with an empty /proc: the game cannot
   // find its executable.
   const std::vector<std::string> noProc = {"unshare", "--mount", "--", "sh", "-c",
                                            "mount -t tmpfs none /proc && exec \"$0\" \"$@\""};
-  ASSERT_NO_FATAL_FAILURE(StartGame({.env = {{"XDG_CONFIG_HOME", config.Path().string()}}, .wrapper = noProc}));
+  ASSERT_NO_FATAL_FAILURE(StartGame({.env = {{"XDG_CONFIG_HOME", config.path().string()}}, .wrapper = noProc}));
   const Rect at = MoveAndEnd();
-  EXPECT_EQ(ReadFile(config.Path() / "quibbet" / "quibbet.ini"), StoredPlace(at));
+  EXPECT_EQ(support::ReadBytes(config.path() / "quibbet" / "quibbet.ini"), StoredPlace(at));
   EXPECT_FALSE(copy_.IniExists()) << "a file beside a program that cannot know its folder";
   EXPECT_EQ(fs::exists("/quibbet.ini"), rootHadOne) << "a file at the root of the file system";
 }
@@ -157,9 +157,9 @@ TEST_F(SettingsFolder, AMissingHomeIsNeverMade) {
   if (::geteuid() != 0) GTEST_SKIP() << "running the game as another user needs root";
   // An installed copy: a folder its user may not write.
   ASSERT_EQ(::chmod(copy_.Folder().c_str(), 0755), 0);
-  TempDir base("quibbet-base"), logs("quibbet-logs");
-  ASSERT_EQ(::chmod(base.Path().c_str(), 0777), 0);
-  const fs::path home = base.Path() / "gone";
+  support::ScratchDir base("quibbet-base"), logs("quibbet-logs");
+  ASSERT_EQ(::chmod(base.path().c_str(), 0777), 0);
+  const fs::path home = base.path() / "gone";
   ASSERT_NO_FATAL_FAILURE(StartGame({.env = {{"HOME", home.string()}, {"XDG_CONFIG_HOME", ""}},
                                      .logDir = OwnFolder(logs, kNobody),
                                      .wrapper = As(kNobody)}));

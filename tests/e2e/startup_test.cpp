@@ -1,16 +1,17 @@
 // The game as it stands after start-up, seen from the X server: its window,
 // where it stands, the first frame on the screen, and the global key state.
-// Every expected value is worked out here from the game's rules.
-#include <cstdlib>
-#include <optional>
-#include <chrono>
+// The first frame is worked out from the built-in pictures (game_frame.h).
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
-#include <sstream>
+#include <cstdlib>
+#include <optional>
 
 #include "e2e.h"
+#include "game_frame.h"
 #include "game_test.h"
+#include "support/cases.h"
 
 // X11's headers define macros that clash with the harness's: they come last.
 #include <X11/Xlib.h>
@@ -19,49 +20,6 @@ namespace {
 
 using namespace e2e;
 using namespace e2e::game;
-
-// Stage 1's maze, picture 1: the lattice's frame and pillars, and its walls
-// between neighbouring cells.
-constexpr std::array<std::array<int, 2>, 6> kWallsH{{{4, 1}, {4, 2}, {1, 3}, {4, 3}, {1, 4}, {1, 5}}};
-constexpr std::array<std::array<int, 2>, 6> kWallsV{{{1, 1}, {2, 1}, {3, 1}, {3, 4}, {4, 4}, {5, 4}}};
-
-bool IsWall(int x, int y) {
-  if (x < 1 || y < 1 || x > 30 || y > 30) return false;
-  if (x == 1 || y == 1 || x == 30 || y == 30) return true;
-  if (x % 5 <= 1 && y % 5 <= 1) return true;  // the 25 pillars
-  for (const auto& [c, r] : kWallsH)
-    if (x >= 5 * c + 2 && x <= 5 * c + 4 && y >= 5 * r && y <= 5 * r + 1) return true;
-  for (const auto& [c, r] : kWallsV)
-    if (x >= 5 * c && x <= 5 * c + 1 && y >= 5 * r + 2 && y <= 5 * r + 4) return true;
-  return false;
-}
-
-// The window's pixel at (x, y) once start-up has drawn the first frame,
-// leaving the plate out: the stacking from the top is the enemy canvas, the
-// player's box, the maze, and the form's own grey image with its 36 dots.
-std::uint32_t FirstFramePixel(int x, int y) {
-  // Enemies 0 and 1 both stand at (26, 26); the figure is x 2..3 on its row
-  // 1 and x 1..3 on rows 2 and 3 of the 5 x 5 box.
-  const int ex = x - 26, ey = y - 26;
-  if ((ey == 1 && ex >= 2 && ex <= 3) || ((ey == 2 || ey == 3) && ex >= 1 && ex <= 3)) return kMagenta;
-  // The player's box at (1, 1) shows its 3 x 3 body at offsets 1..3.
-  if (x >= 2 && x <= 4 && y >= 2 && y <= 4) return kYellow;
-  if (IsWall(x, y)) return kSilver;
-  const bool dot = x >= 3 && y >= 3 && x <= 28 && y <= 28 && (x - 3) % 5 == 0 && (y - 3) % 5 == 0;
-  return dot ? kWhite : kGrey;
-}
-
-// The first pixels of `area` (window coordinates), less `skip`, where the
-// screen differs from the first frame; empty when none does.
-std::string FirstFrameMismatches(const Capture& window, const Rect& area, const Rect& skip = {}) {
-  std::ostringstream out;
-  int shown = 0;
-  for (int y = area.y; y < area.y + area.height; ++y)
-    for (int x = area.x; x < area.x + area.width; ++x)
-      if (!Inside(skip, x, y) && window.At(x, y) != FirstFramePixel(x, y) && shown++ < 8)
-        out << " (" << x << "," << y << ") is " << Hex(window.At(x, y)) << " not " << Hex(FirstFramePixel(x, y));
-  return out.str();
-}
 
 class Startup : public GameTest {
  protected:
@@ -156,8 +114,7 @@ struct IniCase {
 };
 
 void PrintTo(const IniCase& c, std::ostream* os) {
-  *os << c.name << ": ";
-  for (const char* p = c.ini; *p; ++p) *os << (*p == '\r' ? "\\r" : *p == '\n' ? "\\n" : std::string(1, *p));
+  *os << c.name << ": " << support::Escaped(c.ini);
 }
 
 class FromIni : public Startup, public ::testing::WithParamInterface<IniCase> {};
@@ -182,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                       IniCase{"NamesInAnyCase", "[data]\r\nx=1500\r\ny=750\r\n", std::array{1500, 750}},
                       IniCase{"NoYMeansTop0", "[Data]\r\nX=1500\r\n", std::array{1500, 0}},
                       IniCase{"EmptyXMeansCentred", "[Data]\r\nX=\r\nY=750\r\n", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    support::CaseName{});
 
 TEST_F(Startup, ShowsTheFirstFrameOfStageOneUnderTheStartPlate) {
   ASSERT_NO_FATAL_FAILURE(StartGame());
@@ -263,35 +220,41 @@ TEST_F(Startup, InPlayThePlayerMovesOnePixelATick) {
   const WindowInfo w = Settled();
   ASSERT_TRUE(X().Key("Return"));
 
-  // The player's box is one pixel up and left of its yellow body's corner.
-  auto playerBox = [&](const Capture& c) -> std::optional<std::pair<int, int>> {
-    for (int y = 0; y < kSize; ++y)
-      for (int x = 0; x < kSize; ++x)
-        if (c.At(x, y) == 0xFFFF00) return std::make_pair(x - 1, y - 1);
-    return std::nullopt;
+  // A move between two reads is judged only when both were taken within
+  // less than a tick (80 ms), from the start of the first read to the end of
+  // the second: no second tick can have fallen between them. Reads slowed by
+  // a busy machine are not judged, and the test reads on until it has judged
+  // enough moves.
+  struct Sample {
+    Clock::time_point began;
+    std::pair<int, int> body;
   };
-  using Clock = std::chrono::steady_clock;
-  std::optional<std::pair<Clock::time_point, std::pair<int, int>>> previous;
-  std::vector<int> steps;  // pixels moved between two samples closer than a tick
+  std::optional<Sample> previous;
+  std::vector<int> steps;  // pixels moved between two reads closer than a tick
+  int reads = 0;
   Capture inPlay;
-  const auto deadline = Clock::now() + std::chrono::seconds(30);
-  while (steps.size() < 12 && Clock::now() < deadline) {
-    const Capture c = X().Grab(w.geometry);
-    const auto now = Clock::now();
-    const auto box = playerBox(c);
-    if (!box) continue;
-    if (previous && previous->second != *box) {
-      // Only a change seen within less than a tick of the sample before it
-      // is judged: no second tick can have fallen between the two.
-      if (now - previous->first < std::chrono::milliseconds(60)) {
-        steps.push_back(std::abs(box->first - previous->second.first) + std::abs(box->second - previous->second.second));
-      }
-      inPlay = c;
-    }
-    previous = std::make_pair(now, *box);
-  }
-  ASSERT_GE(steps.size(), 5u) << "too few moves seen closely enough to judge";
+  const bool judged = WaitUntil(
+      [&] {
+        const auto began = Clock::now();
+        const Capture c = X().Grab(w.geometry);
+        const auto ended = Clock::now();
+        ++reads;
+        const auto body = PlayerBody(c);
+        if (!body) {
+          previous.reset();
+          return false;
+        }
+        if (previous && previous->body != *body && ended - previous->began < 60ms) {
+          steps.push_back(std::abs(body->first - previous->body.first) +
+                          std::abs(body->second - previous->body.second));
+          inPlay = c;
+        }
+        previous = Sample{began, *body};
+        return steps.size() >= 12;
+      },
+      30s, 1ms);
   inPlay.SaveArtefact("in-play");
+  EXPECT_TRUE(judged) << "only " << steps.size() << " moves seen closely enough to judge in " << reads << " reads";
   for (int s : steps) EXPECT_EQ(s, 1) << "the player jumped";
 }
 

@@ -15,6 +15,7 @@
 
 #include "e2e.h"
 #include "game_frame.h"
+#include "support/files.h"
 
 // Xlib's macros clash with the names above: it comes last.
 #include <X11/Xatom.h>
@@ -38,19 +39,19 @@ class Weston {
     o.argv.insert(o.argv.end(), backend.begin(), backend.end());
     o.env = env;
     // Its own folders: no weston.ini of the user's, a runtime folder of 0700.
-    o.env["XDG_RUNTIME_DIR"] = dir_.Path().string();
-    o.env["XDG_CONFIG_HOME"] = dir_.Path().string();
+    o.env["XDG_RUNTIME_DIR"] = dir_.path().string();
+    o.env["XDG_CONFIG_HOME"] = dir_.path().string();
     o.unsetEnv = {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XAUTHORITY"};
     if (!env.count("DISPLAY")) o.unsetEnv.push_back("DISPLAY");
-    o.workingDir = dir_.Path();
-    o.stdoutPath = dir_.Path() / "weston.out";
-    o.stderrPath = dir_.Path() / "weston.err";
+    o.workingDir = dir_.path();
+    o.stdoutPath = dir_.path() / "weston.out";
+    o.stderrPath = dir_.path() / "weston.err";
     process_ = std::make_unique<Process>(o);
   }
 
   // Whether the compositor takes clients, or has ended.
   ::testing::AssertionResult Up() {
-    if (WaitUntil([&] { return fs::exists(dir_.Path() / socket_) || !process_->Running(); }, kStartTimeout) &&
+    if (WaitUntil([&] { return fs::exists(dir_.path() / socket_) || !process_->Running(); }, kStartTimeout) &&
         process_->Running())
       return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "weston did not come up\n" << process_->Output();
@@ -70,11 +71,11 @@ class Weston {
   }
 
   const std::string& Socket() const { return socket_; }
-  const fs::path& RuntimeDir() const { return dir_.Path(); }
+  const fs::path& RuntimeDir() const { return dir_.path(); }
   std::string Output() const { return process_->Output(); }
 
  private:
-  TempDir dir_{"quibbet-weston"};
+  support::ScratchDir dir_{"quibbet-weston"};
   std::string socket_;
   std::unique_ptr<Process> process_;
 };

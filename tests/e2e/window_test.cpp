@@ -44,6 +44,51 @@ std::string Printable(const std::string& bytes) {
   return out;
 }
 
+// Sees, on a connection of its own, when another client takes the pointer
+// from a window and gives it back: the window manager, as a move begins and
+// ends. An active grab elsewhere makes the pointer leave the window as if it
+// had gone to the grabbing window, and come back when the grab ends; a press
+// alone does neither.
+class PointerGrabs {
+ public:
+  PointerGrabs(const XSession& session, WindowId window) : window_(window) {
+    dpy_ = XOpenDisplay(session.DisplayName().c_str());
+    if (dpy_) {
+      XSelectInput(dpy_, window_, EnterWindowMask | LeaveWindowMask);
+      XSync(dpy_, False);
+    }
+  }
+  ~PointerGrabs() {
+    if (dpy_) XCloseDisplay(dpy_);
+  }
+  PointerGrabs(const PointerGrabs&) = delete;
+  PointerGrabs& operator=(const PointerGrabs&) = delete;
+
+  // Whether the pointer has been taken, and given back, since the start.
+  bool Taken() {
+    Read();
+    return taken_;
+  }
+  bool GivenBack() {
+    Read();
+    return givenBack_;
+  }
+  bool WaitTaken() { return WaitUntil([&] { return Taken(); }); }
+  bool WaitGivenBack() { return WaitUntil([&] { return GivenBack(); }); }
+
+ private:
+  void Read() {
+    XEvent ev;
+    while (dpy_ && XCheckWindowEvent(dpy_, window_, EnterWindowMask | LeaveWindowMask, &ev)) {
+      if (ev.type == LeaveNotify && ev.xcrossing.mode == NotifyGrab) taken_ = true;
+      if (ev.type == EnterNotify && ev.xcrossing.mode == NotifyUngrab && taken_) givenBack_ = true;
+    }
+  }
+  Display* dpy_ = nullptr;
+  WindowId window_;
+  bool taken_ = false, givenBack_ = false;
+};
+
 class WindowHandling : public GameTest {
  protected:
   void StartGame() {
@@ -241,22 +286,54 @@ TEST_F(WindowHandling, ADoubleClickEndsTheGameAndLeavesTheFileAsItWas) {
   struct Case {
     const char* what;
     Spot at;
-    std::vector<std::string> xdotool;
+    bool holdFirst;  // the first press held until the window manager takes the pointer for a move
   };
   const Case cases[] = {
-      {"quick clicks on a corridor", kCorridor, {"click", "--repeat", "2", "--delay", "80", "1"}},
-      // Held long enough for the first press to start a window move.
-      {"a held first press", kCorridor,
-       {"mousedown", "1", "sleep", "0.15", "mouseup", "1", "sleep", "0.08", "mousedown", "1", "mouseup", "1"}},
-      {"quick clicks on the message plate", kOnPlate, {"click", "--repeat", "2", "--delay", "80", "1"}},
+      {"quick clicks on a corridor", kCorridor, false},
+      {"a held first press", kCorridor, true},
+      {"quick clicks on the message plate", kOnPlate, false},
   };
+  // A click is one press and release with no pause between them; xdotool's
+  // own click holds the button a few milliseconds.
+  const std::vector<std::string> click = {"mousedown", "1", "mouseup", "1"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     copy_.WriteIni(ini);
     ASSERT_NO_FATAL_FAILURE(StartGame());
     ASSERT_NO_FATAL_FAILURE(PointAt(c.at));
-    ASSERT_TRUE(X().Xdotool(c.xdotool));
-    EXPECT_TRUE(EndsCleanly());
+    if (c.holdFirst) {
+      // Held until the window manager has taken the pointer for the move;
+      // the release ends the move, and the second click follows as soon as
+      // the window manager has given the pointer back (until then the click
+      // would be its own).
+      PointerGrabs grabs(X(), window_);
+      ASSERT_TRUE(X().MouseDown(1));
+      ASSERT_TRUE(grabs.WaitTaken()) << "the window manager never took the pointer for a move";
+      ASSERT_TRUE(X().MouseUp(1));
+      ASSERT_TRUE(grabs.WaitGivenBack()) << "the window manager kept the pointer after the release";
+      ASSERT_TRUE(X().Xdotool(click));
+      EXPECT_TRUE(EndsCleanly());
+    } else {
+      // On a busy machine the game can find the first click's button still
+      // down and hand a move to the window manager, which then takes the
+      // second click as the end of that move: the game never sees it. Such a
+      // pair proves nothing either way and is sent again.
+      std::vector<std::string> twice = click;
+      twice.insert(twice.end(), {"sleep", "0.08"});
+      twice.insert(twice.end(), click.begin(), click.end());
+      int taken = 0;
+      bool ended = false;
+      while (!ended && taken < 5) {
+        PointerGrabs grabs(X(), window_);
+        ASSERT_TRUE(X().Xdotool(twice));
+        ASSERT_TRUE(WaitUntil([&] { return !game_->Running() || grabs.GivenBack(); }))
+            << "the game is still running";
+        ended = !game_->Running();
+        taken += !ended;
+      }
+      EXPECT_TRUE(ended) << "the window manager took the first click for a move " << taken << " times";
+      EXPECT_TRUE(EndsCleanly());
+    }
     EXPECT_EQ(Printable(copy_.ReadIni()), Printable(ini));
     if (game_->Running()) game_->Kill();
   }
@@ -275,7 +352,7 @@ TEST_P(Dragging, ALeftDragMovesTheWindowWithThePointerAndPausesTheGameUntilTheBu
   ASSERT_NO_FATAL_FAILURE(StartGame());
   // Play first, so there is a player who would move.
   ASSERT_TRUE(X().Key("Return"));
-  ASSERT_TRUE(WaitUntil([&] { return X().Grab(place_).At(kPlayer.x, kPlayer.y) != 0xFFFF00; }))
+  ASSERT_TRUE(WaitUntil([&] { return X().Grab(place_).At(kPlayer.x, kPlayer.y) != kYellow; }))
       << "the player never left its start box";
 
   const Rect start = place_;
@@ -318,7 +395,7 @@ TEST_F(WindowHandling, TheVersionDialogComesUpCentredAboveTheGameWhichWaitsForIt
   ASSERT_NO_FATAL_FAILURE(StartGame());
   // Play first, so there is a player who would move.
   ASSERT_TRUE(X().Key("Return"));
-  ASSERT_TRUE(WaitUntil([&] { return X().Grab(place_).At(kPlayer.x, kPlayer.y) != 0xFFFF00; }))
+  ASSERT_TRUE(WaitUntil([&] { return X().Grab(place_).At(kPlayer.x, kPlayer.y) != kYellow; }))
       << "the player never left its start box";
 
   ASSERT_NO_FATAL_FAILURE(PointAt(kOutside));

@@ -1,8 +1,10 @@
 // libFuzzer driver for the profile reader and writer. The input is a few
 // choice bytes and then the bytes of a profile file. The driver reads every
-// section and key it can name in the file, writes one key, and aborts when a
-// read runs past its buffer or disagrees with itself, when a line the write
-// had no business with changed, or when the written value does not come back.
+// section and key of a table of examples and every one it can name in the
+// file, writes one key, and aborts when a read runs past its buffer or
+// disagrees with itself, when an example is written or refused against the
+// table, when a line the write had no business with changed, or when the
+// written value does not come back under each of its spellings.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,36 +30,46 @@ namespace {
   std::abort();
 }
 
-// --- The rules the profile functions promise, written out independently. ---
+// --- Names, with what a write must make of them. ---
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// Sections and keys a caller might pass, as examples of the promises in
+// platform/profile.h. Names in one group (`same`) are spellings of one name:
+// a write under one reads back under every other, and under no name of
+// another group. Group 0 holds names a write must refuse. The names the file
+// itself offers are tried as well, with nothing known about them beforehand.
+struct Name {
+  std::string_view text;
+  int same;
+};
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
+constexpr Name kSections[] = {
+    {"Data", 1}, {" dATA\t", 1},
+    {"Other", 2},
+    // Only ASCII letters fold: these two differ as A-umlaut and a-umlaut.
+    {"\xC4rger", 3}, {"\xE4rger", 4},
+    {"[Data", 5},
+    {"", 0}, {" \t", 0}, {"Da]ta", 0}, {"Data\n", 0}, {"Da\rta", 0},
+};
+
+constexpr Name kKeys[] = {
+    {"X", 1}, {" x\t", 1},
+    {"y", 2},
+    // Blanks inside a name count.
+    {"a b", 3}, {"a  b", 4},
+    {"x;", 5}, {"x[", 6},
+    {"", 0}, {"  ", 0}, {";X", 0}, {" ;X", 0}, {"[X", 0}, {"X=1", 0}, {"=", 0}, {"X\r", 0}, {"\nX", 0},
+};
+
+// The group of an example name; nothing for any other name.
+template <std::size_t N>
+std::optional<int> GroupOf(const Name (&table)[N], std::string_view text) {
+  for (const Name& n : table)
+    if (n.text == text) return n.same;
+  return std::nullopt;
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-  a = Trim(a);
-  b = Trim(b);
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
-
+// A value may hold any byte but a line break, which would end its line.
 bool HasBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
-
-bool ValidSection(std::string_view s) { return !Trim(s).empty() && !HasBreak(s) && s.find(']') == s.npos; }
-
-bool ValidKey(std::string_view k) {
-  const std::string_view t = Trim(k);
-  return !t.empty() && t.front() != ';' && t.front() != '[' && !HasBreak(k) && k.find('=') == k.npos;
-}
 
 struct Line {
   std::string_view content;
@@ -150,21 +162,24 @@ std::string ReadOne(const std::string& section, const std::string& key, std::uin
 
 using Values = std::map<std::pair<std::string, std::string>, std::string>;
 
-// Every pair of a nameable section and key, read whole and read cut short.
+// What a read gives for a missing key: a default no file holds (a value of
+// exactly this byte reads as missing too).
+constexpr const char* kMissing = "\x01";
+
+// Every pair of a nameable section and key, read whole and, when there is a
+// value, read cut short.
 Values ReadAll(const std::vector<std::string>& sections, const std::vector<std::string>& keys, std::uint32_t cutSize,
                std::size_t fileSize) {
   Values values;
   const auto wholeSize = static_cast<std::uint32_t>(fileSize + 2);
   for (const std::string& s : sections) {
     for (const std::string& k : keys) {
-      const std::string whole = ReadOne(s, k, wholeSize, nullptr);
-      const std::string cut = ReadOne(s, k, cutSize, nullptr);
-      if (cut != whole.substr(0, cutSize ? cutSize - 1 : 0)) Fail("a short read is not the start of the whole value");
-      if (whole.empty() && ReadOne(s, k, wholeSize, "\x01") == "\x01") {
-        values[{s, k}] = "<missing>";  // told apart from an empty value
-      } else {
-        values[{s, k}] = whole;
+      const std::string whole = ReadOne(s, k, wholeSize, kMissing);
+      if (whole != kMissing) {
+        const std::string cut = ReadOne(s, k, cutSize, nullptr);
+        if (cut != whole.substr(0, cutSize ? cutSize - 1 : 0)) Fail("a short read is not the start of the whole value");
       }
+      values[{s, k}] = whole;
     }
   }
   return values;
@@ -187,7 +202,7 @@ void AddName(std::vector<T>& names, std::string_view name, std::size_t limit) {
 // end; where something is added after a last line that had no line end, that
 // line gains one.
 void CheckFootprint(std::string_view before, std::string_view after, const std::string& section, const std::string& key,
-                    const std::string& value) {
+                    const std::string& value, const std::string& oldValue) {
   const std::vector<Line> a = Lines(before);
   const std::vector<Line> b = Lines(after);
   const std::string entry = key + "=" + value;
@@ -215,8 +230,11 @@ void CheckFootprint(std::string_view before, std::string_view after, const std::
   }
   if (gainedEnd && (newCount == 0 || s != 0)) Fail("a last line gained a line end with nothing after it");
   if (oldCount == 1 && newCount == 1) {
+    // The line replaced is the one a read of the name found before.
     const std::string_view old = a[p].content;
-    if (!SameName(old.substr(0, old.find('=')), key) || old.find('=') == old.npos) Fail("replaced a line of another key");
+    if (old.find('=') == old.npos || AsCString(old.substr(old.find('=') + 1)) != oldValue) {
+      Fail("replaced a line of another key");
+    }
     if (added->content != entry) Fail("the replaced line is not key=value");
     if (added->end != a[p].end) Fail("the replaced line lost its line end");
     return;
@@ -247,19 +265,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (planted) Plant(file);
   const std::string before = planted ? file : std::string();
 
-  // Names the file offers, and a few that a caller would use.
-  std::vector<std::string> sections{"Data", " dATA\t"};
-  std::vector<std::string> keys{"X", "y"};
+  // The names read before and after the write: the examples a write takes,
+  // then names the file offers. The examples a write refuses are only
+  // written.
+  std::vector<std::string> sections, keys;
+  for (const Name& n : kSections)
+    if (n.same) sections.emplace_back(n.text);
+  for (const Name& n : kKeys)
+    if (n.same) keys.emplace_back(n.text);
+  const std::size_t sectionLimit = sections.size() + 6, keyLimit = keys.size() + 12;
   for (const Line& line : Lines(file)) {
     const std::string_view c = line.content;
     if (const std::size_t open = c.find('['); open != c.npos) {
       const std::size_t close = c.find(']', open);
-      AddName(sections, c.substr(open + 1, close == c.npos ? c.npos : close - open - 1), 12);
+      AddName(sections, c.substr(open + 1, close == c.npos ? c.npos : close - open - 1), sectionLimit);
     }
-    if (const std::size_t eq = c.find('='); eq != c.npos) AddName(keys, c.substr(0, eq), 24);
+    if (const std::size_t eq = c.find('='); eq != c.npos) AddName(keys, c.substr(0, eq), keyLimit);
   }
-  const std::string& section = sections[data[1] % sections.size()];
-  const std::string& key = keys[data[2] % keys.size()];
+  std::vector<std::string> writeSections = sections, writeKeys = keys;
+  for (const Name& n : kSections)
+    if (!n.same) writeSections.emplace_back(n.text);
+  for (const Name& n : kKeys)
+    if (!n.same) writeKeys.emplace_back(n.text);
+  const std::string& section = writeSections[data[1] % writeSections.size()];
+  const std::string& key = writeKeys[data[2] % writeKeys.size()];
+  const std::optional<int> sectionGroup = GroupOf(kSections, section), keyGroup = GroupOf(kKeys, key);
   const std::size_t start = data[3] % (file.size() + 1);
   const std::string value = AsCString(std::string_view(file).substr(start, data[4]));
   const std::uint32_t cutSize = data[5] % 64;
@@ -268,10 +298,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   struct stat oldStat {};
   if (planted && ::stat(gFile.c_str(), &oldStat) != 0) Fail("planted file missing");
 
-  const bool valid = ValidSection(section) && ValidKey(key) && !HasBreak(value);
   const bool written = platform::WritePrivateProfileString(section.c_str(), key.c_str(), value.c_str(), gFile);
   const std::optional<std::string> after = Slurp();
-  if (written != valid) Fail(valid ? "a good write failed" : "a write that cannot be read back was made");
+  if (written && HasBreak(value)) Fail("a value with a line break was written");
+  if (sectionGroup && keyGroup) {
+    const bool good = *sectionGroup != 0 && *keyGroup != 0 && !HasBreak(value);
+    if (written != good) Fail(good ? "a good write failed" : "a write that cannot be read back was made");
+  }
   if (!written) {
     if (after.value_or("<none>") != (planted ? before : "<none>")) Fail("a failed write changed the file");
     return 0;
@@ -279,7 +312,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!after) Fail("a write left no file");
   if (FolderNames() != std::vector<std::string>{"q.ini"}) Fail("a write left a stray file");
   if (before.empty() && *after != "[" + section + "]\r\n" + key + "=" + value + "\r\n") Fail("a new file is wrong");
-  CheckFootprint(before, *after, section, key, value);
+  const std::string& oldValue = old.at({section, key});
+  CheckFootprint(before, *after, section, key, value, oldValue);
   if (planted) {
     struct stat st {};
     if (::stat(gFile.c_str(), &st) != 0 || st.st_mode != oldStat.st_mode) Fail("the file's mode changed");
@@ -290,8 +324,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const Values now = ReadAll(sections, keys, cutSize, after->size());
   for (const auto& [names, was] : old) {
-    const bool theWrittenOne = SameName(names.first, section) && SameName(names.second, key);
-    if (!theWrittenOne && now.at(names) != was) Fail("another key's value changed");
+    const std::optional<int> s = GroupOf(kSections, names.first), k = GroupOf(kKeys, names.second);
+    const bool examples = s && k && sectionGroup && keyGroup;
+    // Every spelling of the written name reads the new value.
+    if (examples && *s == *sectionGroup && *k == *keyGroup && now.at(names) != value) {
+      Fail("a spelling of the written name does not read the new value");
+    }
+    if (now.at(names) == was) continue;
+    // Only a spelling of the written name may change, and only to what was
+    // written; for names of the examples, only those of its groups.
+    if (now.at(names) != value || was != oldValue) Fail("another key's value changed");
+    if (examples && (*s != *sectionGroup || *k != *keyGroup)) Fail("another key's value changed");
   }
 
   // Writing the same again finds the line just written and changes nothing.

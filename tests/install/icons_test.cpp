@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "art/icon.h"
+#include "support/colours.h"
 
 namespace {
 
@@ -19,8 +20,7 @@ const std::string kHicolor = QUIBBET_INSTALLED "/share/icons/hicolor";
 
 // The original's pixel as 0x00RRGGBB.
 unsigned Original(int x, int y) {
-  const auto bgr = static_cast<unsigned>(art::IconColors()[static_cast<std::size_t>(y * art::kIconSide + x)]);
-  return (bgr & 0xFF) << 16 | (bgr & 0xFF00) | (bgr >> 16 & 0xFF);
+  return support::Rgb(art::IconColors()[static_cast<std::size_t>(y * art::kIconSide + x)]);
 }
 
 class Png : public ::testing::TestWithParam<int> {};

@@ -13,6 +13,7 @@
 #include "e2e.h"
 #include "game_frame.h"
 #include "quibbet_version.h"
+#include "support/files.h"
 
 namespace {
 
@@ -20,17 +21,15 @@ namespace fs = std::filesystem;
 using namespace e2e;
 using namespace e2e::game;
 
-constexpr uid_t kNobody = 65534;
-
 // The package unpacked as dpkg would lay it out, minus its maintainer scripts
 // (it has none).
 class Unpacked {
  public:
   Unpacked() : root_("quibbet-root") {
-    fs::permissions(root_.Path(), fs::perms(0755));
+    fs::permissions(root_.path(), fs::perms(0755));
     LaunchOptions how;
-    how.argv = {"dpkg-deb", "-x", QUIBBET_DEB, root_.Path().string()};
-    how.stderrPath = root_.Path() / ".unpack-errors";
+    how.argv = {"dpkg-deb", "-x", QUIBBET_DEB, root_.path().string()};
+    how.stderrPath = root_.path() / ".unpack-errors";
     Process unpack(how);
     const auto status = unpack.WaitForExit(60s);
     ok_ = status && status->Ok();
@@ -39,11 +38,11 @@ class Unpacked {
   }
   bool Ok() const { return ok_; }
   const std::string& Errors() const { return errors_; }
-  fs::path Program() const { return root_.Path() / "usr/games/quibbet"; }
-  const fs::path& Root() const { return root_.Path(); }
+  fs::path Program() const { return root_.path() / "usr/games/quibbet"; }
+  const fs::path& Root() const { return root_.path(); }
 
  private:
-  TempDir root_;
+  support::ScratchDir root_;
   bool ok_ = false;
   std::string errors_;
 };
@@ -51,11 +50,11 @@ class Unpacked {
 TEST(Package, TheInstalledProgramAnswersItsVersion) {
   Unpacked root;
   ASSERT_TRUE(root.Ok()) << root.Errors();
-  TempDir logs("quibbet-logs");
+  support::ScratchDir logs("quibbet-logs");
   LaunchOptions how;
   how.argv = {root.Program().string(), "--version"};
   how.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
-  how.stdoutPath = logs.Path() / "stdout";
+  how.stdoutPath = logs.path() / "stdout";
   Process p(how);
   const auto status = p.WaitForExit();
   ASSERT_TRUE(status && status->Ok()) << p.Output();
@@ -71,20 +70,20 @@ TEST_F(InstalledGame, StartsPlaysAndStoresItsPlaceInTheConfigurationFolder) {
   // The program's folder must not be the user's to write, as an installed
   // one is not: as root the game runs as nobody, otherwise the folder loses
   // its write bits.
-  TempDir config("quibbet-config"), logs("quibbet-logs");
-  std::map<std::string, std::string> env{{"XDG_CONFIG_HOME", (config.Path() / "config").string()},
-                                         {"HOME", config.Path().string()}};
+  support::ScratchDir config("quibbet-config"), logs("quibbet-logs");
+  std::map<std::string, std::string> env{{"XDG_CONFIG_HOME", (config.path() / "config").string()},
+                                         {"HOME", config.path().string()}};
   std::vector<std::string> wrapper;
   if (geteuid() == 0) {
-    ASSERT_EQ(chown(config.Path().c_str(), kNobody, kNobody), 0);
-    ASSERT_EQ(chown(logs.Path().c_str(), kNobody, kNobody), 0);
-    wrapper = {"setpriv", "--reuid=" + std::to_string(kNobody), "--regid=" + std::to_string(kNobody),
+    ASSERT_EQ(chown(config.path().c_str(), support::kNobody, support::kNobody), 0);
+    ASSERT_EQ(chown(logs.path().c_str(), support::kNobody, support::kNobody), 0);
+    wrapper = {"setpriv", "--reuid=" + std::to_string(support::kNobody), "--regid=" + std::to_string(support::kNobody),
                "--clear-groups", "--"};
   } else {
     fs::permissions(root.Program().parent_path(), fs::perms(0555));
   }
 
-  auto game = X().Launch(root.Program(), logs.Path(), env, {}, wrapper);
+  auto game = X().Launch(root.Program(), logs.path(), env, {}, wrapper);
   const auto id = X().WaitForWindow({.title = "Form1", .pid = game->Pid()}, kStartTimeout);
   ASSERT_TRUE(id) << "no window \"Form1\" appeared\n" << game->Output();
   WindowInfo w;
@@ -126,9 +125,9 @@ TEST_F(InstalledGame, StartsPlaysAndStoresItsPlaceInTheConfigurationFolder) {
   ASSERT_TRUE(status) << "the game did not end after 終了";
   EXPECT_TRUE(status->Ok()) << Describe(*status) << game->Output();
 
-  const fs::path kept = config.Path() / "config/quibbet/quibbet.ini";
+  const fs::path kept = config.path() / "config/quibbet/quibbet.ini";
   ASSERT_TRUE(fs::exists(kept)) << "nothing was stored in $XDG_CONFIG_HOME";
-  EXPECT_EQ(ReadFile(kept), "[Data]\r\nX=" + std::to_string(w.geometry.x * kTwipsPerPixel) + "\r\nY=" +
+  EXPECT_EQ(support::ReadBytes(kept), "[Data]\r\nX=" + std::to_string(w.geometry.x * kTwipsPerPixel) + "\r\nY=" +
                                 std::to_string(w.geometry.y * kTwipsPerPixel) + "\r\n");
   EXPECT_FALSE(fs::exists(root.Program().parent_path() / "quibbet.ini")) << "written beside the installed program";
   if (geteuid() != 0) fs::permissions(root.Program().parent_path(), fs::perms(0755));

@@ -44,6 +44,11 @@ const Chase kChases[] = {
     {"DroppedChaseThenCornerTurns", 5, 10, kDown, DrawFor(10), {{9, 11, 9, 13}, {6, 14, 8, 14}}, kLeft},
 };
 
+void PrintTo(const Chase& c, std::ostream* os) {
+  *os << c.name << ": enemy at (" << c.x << ", " << c.y << ") heading " << c.dir << ", draw " << c.draw << ", "
+      << c.walls.size() << " walls added, then heading " << c.expected;
+}
+
 class EnemySteering : public Game, public ::testing::WithParamInterface<Chase> {};
 
 TEST_P(EnemySteering, DirectionTakenFromTheSteeringValue) {
@@ -71,7 +76,7 @@ TEST_P(EnemySteering, DirectionTakenFromTheSteeringValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EnemySteering, ::testing::ValuesIn(kChases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         support::CaseName{});
 
 // A scripted game: arrows held for random stretches, Enter whenever the game
 // waits, the same script from the same seed.

@@ -115,6 +115,10 @@ struct Touch {
   bool hits;
 };
 
+void PrintTo(const Touch& t, std::ostream* os) {
+  *os << t.name << ": enemy " << t.enemy << " on stage " << t.stage << (t.hits ? " hits" : " passes");
+}
+
 class Touching : public Flow, public ::testing::WithParamInterface<Touch> {};
 
 TEST_P(Touching, OnlyEnemiesBelowEnemyCountHit) {
@@ -146,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Touching,
                                            Touch{"SecondEnemyOnStageOne", 1, 1, true},
                                            Touch{"ThirdEnemyOnStageOneIsHarmless", 1, 2, false},
                                            Touch{"ThirdEnemyOnStageEleven", 11, 2, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         support::CaseName{});
 
 // The hit test reads the canvas at the four corners of the player's body and
 // nowhere else, so what counts is the enemy figure's own pixels there. Both
@@ -156,6 +160,10 @@ struct Overlap {
   const char* name;
   int dx, dy;  // the enemy's box relative to the player's
 };
+
+void PrintTo(const Overlap& o, std::ostream* os) {
+  *os << o.name << ": the enemy's box at (" << o.dx << ", " << o.dy << ") from the player's";
+}
 
 class CornerTouch : public Flow, public ::testing::WithParamInterface<Overlap> {};
 
@@ -184,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CornerTouch,
                                            Overlap{"OnTopRightCorner", 2, -2}, Overlap{"OnBottomRightCorner", 2, 1},
                                            // The figure's blank top-left pixel on the body's corner.
                                            Overlap{"BlankPixelOnACorner", 2, 2}, Overlap{"Apart", -4, 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         support::CaseName{});
 
 // A whole game lost: every hit but the last shows "Left." and the lives left
 // for two seconds and play goes on; the last shows "Over!" and waits at
@@ -195,6 +203,11 @@ struct Loss {
   int fatalY;        // where the last meeting happens
   bool fatalEats;    // whether a dot is under the body in that last tick
 };
+
+void PrintTo(const Loss& l, std::ostream* os) {
+  *os << l.name << ": " << (l.escapeFirst ? "Escape first, " : "") << "last meeting at y " << l.fatalY
+      << (l.fatalEats ? " over a dot" : "");
+}
 
 class LosingAGame : public Flow, public ::testing::WithParamInterface<Loss> {};
 
@@ -277,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LosingAGame,
                          ::testing::Values(Loss{"NineLivesNoDotInTheLastTick", false, 10, false},
                                            Loss{"NineLivesDotInTheLastTick", false, 15, true},
                                            Loss{"FortyNineLives", true, 10, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         support::CaseName{});
 
 TEST_F(Flow, LossAnimationBlanksTheFigurePixelByPixel) {
   Start();
@@ -359,6 +372,12 @@ struct PhaseChange {
   Single lives;     // after the first waiting tick
 };
 
+void PrintTo(const PhaseChange& c, std::ostream* os) {
+  *os << c.name << ": " << (c.over ? "game over" : "stage cleared") << ", key " << c.tapBefore << " tapped before, "
+      << c.tapDuring << " during, " << c.hold << " held; " << (c.starts ? "starts" : "waits") << " with "
+      << c.lives << " lives";
+}
+
 class KeysAcrossPhaseChange : public Flow, public ::testing::WithParamInterface<PhaseChange> {};
 
 TEST_P(KeysAcrossPhaseChange, OnlyFreshOrHeldKeysStart) {
@@ -399,7 +418,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PhaseChange{"SpaceDuringLossAnimation", true, 0, VK_SPACE, 0, false, 9},
                       PhaseChange{"SpaceHeldThroughGameOver", true, 0, 0, VK_SPACE, true, 9},
                       PhaseChange{"EscapeDuringPlayBeforeGameOver", true, VK_ESCAPE, 0, 0, false, 49}),
-    [](const auto& info) { return std::string(info.param.name); });
+    support::CaseName{});
 
 }  // namespace
 }  // namespace scenario

@@ -19,6 +19,9 @@
 #include "platform/gdi.h"
 #include "platform/keys.h"
 #include "platform/runtime.h"
+#include "support/cases.h"
+#include "support/colours.h"
+#include "support/pictures.h"
 #include "support/seams.h"
 
 namespace scenario {
@@ -33,11 +36,14 @@ using platform::VK_RIGHT;
 using platform::VK_SPACE;
 using platform::VK_UP;
 
-constexpr Long kWhite = 0x00FFFFFF;
-constexpr Long kDarkGrey = 0x00404040;
-constexpr Long kSilver = 0x00C0C0C0;
-constexpr Long kYellow = 0x0000FFFF;
-constexpr Long kMagenta = 0x00FF00FF;
+using support::kDarkGrey;
+using support::kMagenta;
+using support::kSilver;
+using support::kWhite;
+using support::kYellow;
+using support::Opaque;
+using support::PixelCount;
+using support::SameArea;
 
 // Directions as the state record keeps them.
 constexpr int kDown = 0, kRight = 1, kUp = 2, kLeft = 3;
@@ -83,24 +89,6 @@ class RecordingRandom : public platform::RandomSource {
   platform::FixedRandom inner;
   std::vector<Single> drawn;
 };
-
-// The opaque pixels of a built-in picture placed at (px, py), from the art.
-inline QRegion Opaque(int index, int px, int py) {
-  const auto& pic = art::PictureData(index);
-  QRegion r;
-  for (int y = 0; y < pic.height; ++y)
-    for (int x = 0; x < pic.width; ++x)
-      if (pic.At(x, y) != art::kBlack) r += QRect(px + x, py + y, 1, 1);
-  return r;
-}
-
-inline bool SameArea(const QRegion& a, const QRegion& b) { return (a ^ b).isEmpty(); }
-
-inline int PixelCount(const QRegion& r) {
-  int n = 0;
-  for (const QRect& rect : r) n += rect.width() * rect.height();
-  return n;
-}
 
 inline Long Pixel(const platform::Surface& s, int x, int y) { return s.Point(Tw(x), Tw(y)); }
 // A pixel of a copied image, as a colour 0x00BBGGRR.
@@ -211,23 +199,26 @@ class GameTest : public ::testing::Test {
   // The grid points whose dot is still white in the window's image.
   std::vector<std::pair<int, int>> WhiteDots() const {
     std::vector<std::pair<int, int>> dots;
-    for (int j = 0; j < 6; ++j)
-      for (int i = 0; i < 6; ++i)
-        if (Pixel(*form, 5 * i + 3, 5 * j + 3) == kWhite) dots.emplace_back(5 * i + 3, 5 * j + 3);
+    for (int r = 0; r < art::kCellsPerSide; ++r)
+      for (int c = 0; c < art::kCellsPerSide; ++c)
+        if (Pixel(*form, art::DotSpotX(c), art::DotSpotY(r)) == kWhite)
+          dots.emplace_back(art::DotSpotX(c), art::DotSpotY(r));
     return dots;
   }
   int WhitePixels(const platform::Surface& s) const {
     const QImage& img = s.Image();
     int n = 0;
     for (int y = 0; y < img.height(); ++y)
-      for (int x = 0; x < img.width(); ++x) n += (img.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
+      for (int x = 0; x < img.width(); ++x) n += ColorAt(img, x, y) == kWhite;
     return n;
   }
   // Leaves exactly one dot, at (x, y), and counts the others as eaten.
   void LeaveOneDot(int x, int y) {
-    for (int j = 0; j < 6; ++j)
-      for (int i = 0; i < 6; ++i)
-        form->PSet(Tw(5 * i + 3), Tw(5 * j + 3), (5 * i + 3 == x && 5 * j + 3 == y) ? kWhite : kDarkGrey);
+    for (int r = 0; r < art::kCellsPerSide; ++r)
+      for (int c = 0; c < art::kCellsPerSide; ++c) {
+        const int dx = art::DotSpotX(c), dy = art::DotSpotY(r);
+        form->PSet(Tw(dx), Tw(dy), dx == x && dy == y ? kWhite : kDarkGrey);
+      }
     form->DotsEaten = 35;
   }
 

@@ -1,9 +1,12 @@
 // A long game of random keys, checked tick by tick against a model of the
 // rules of movement read off the stage pixels, and against the invariants
-// that must hold whatever happens.
+// that must hold whatever happens; nothing may grow, however long it runs.
+#include <malloc.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 
 #include "game.h"
@@ -11,7 +14,17 @@
 namespace scenario {
 namespace {
 
-constexpr int kTicks = 200000;
+// QUIBBET_LONG_GAME_TICKS sets the length: the soak label runs this same test
+// for a million ticks (tests/scenario/CMakeLists.txt).
+long Ticks() {
+  const char* env = std::getenv("QUIBBET_LONG_GAME_TICKS");
+  return env && *env ? std::atol(env) : 200000;
+}
+
+// Under the address sanitizer, whose allocator reports nothing here, this
+// stays 0 and the heap check holds trivially; the sanitizer's leak check
+// takes its place.
+std::size_t HeapInUse() { return mallinfo2().uordblks; }
 
 struct Probe {
   int dx, dy;
@@ -66,7 +79,7 @@ class LongGame : public GameTest {
   // The model reads a copy of the stage image taken before the tick: a tick
   // that ends a stage or a game paints the next maze.
   static bool Open(const QImage& stage, int x, int y) {
-    return stage.valid(x, y) && (stage.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
+    return stage.valid(x, y) && ColorAt(stage, x, y) == kWhite;
   }
   static bool Side(const QImage& stage, const Mover& m, int d) {
     return Open(stage, m.x + kSideProbes[d][0].dx, m.y + kSideProbes[d][0].dy) &&
@@ -132,11 +145,12 @@ TEST_F(LongGame, RandomKeysKeepEveryRuleAndInvariant) {
                                               {VK_RIGHT}, {VK_UP, VK_LEFT}, {VK_UP, VK_RIGHT}, {VK_DOWN, VK_LEFT},
                                               {VK_DOWN, VK_RIGHT}};
   std::set<int> held, pressed;  // arrows down, and arrows gone down since they were last read
-  std::size_t objects = 0;
+  std::size_t objects = 0, heap = 0;
   long playing = 0, hits = 0, clears = 0, overs = 0, modelled = 0;
   Single highestStage = 1;
 
-  for (int t = 0; t < kTicks; ++t) {
+  const long ticks = Ticks();
+  for (long t = 0; t < ticks; ++t) {
     if (rng() % 8 == 0) {
       const std::set<int>& next = choices[rng() % choices.size()];
       for (int vk : next)
@@ -145,7 +159,7 @@ TEST_F(LongGame, RandomKeysKeepEveryRuleAndInvariant) {
     }
     const bool waiting = form->Phase == "wait";
     if (waiting) {
-      seams.keys->Tap(VK_RETURN);
+      seams.keys->Tap(rng() % 2 ? VK_RETURN : VK_SPACE);
       if (rng() % 2) seams.keys->Tap(VK_ESCAPE);
     }
     const Mover player = Player();
@@ -154,12 +168,14 @@ TEST_F(LongGame, RandomKeysKeepEveryRuleAndInvariant) {
     const QImage stage = form->Picture1.Image();
     const Mover nextPlayer = MovePlayer(stage, player, held, pressed);
     const bool ate = DotUnder(nextPlayer);
-    const std::size_t waitsBefore = clock->waits.size();
+    // Only this tick's waits and draws are kept: what the test records must
+    // not grow with the run either.
+    clock->waits.clear();
     random->drawn.clear();
 
     Tick(held);
 
-    const bool slept = clock->waits.size() != waitsBefore;
+    const bool slept = !clock->waits.empty();
     if (waiting) {
       ASSERT_TRUE(random->drawn.empty()) << "tick " << t;
       ASSERT_FALSE(slept) << "tick " << t;
@@ -211,14 +227,19 @@ TEST_F(LongGame, RandomKeysKeepEveryRuleAndInvariant) {
     if (t > 10) {
       ASSERT_EQ(platform::LiveObjectCount(), objects) << "tick " << t;
     }
+    if (t == 1000) heap = HeapInUse();
+    if (t > 1000 && t % 10000 == 0) {
+      // The heap may breathe by a few blocks, never grow with the run.
+      ASSERT_LT(HeapInUse(), heap + 256 * 1024) << "tick " << t;
+    }
     ASSERT_EQ(platform::FailedDeleteCount(), failedDeletesBefore) << "tick " << t;
     highestStage = std::max(highestStage, form->Stage);
   }
 
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-  std::printf("%d ticks in %.1f s: %ld playing, %ld modelled, %ld hits, %ld games lost, %ld stages cleared, "
+  std::printf("%ld ticks in %.1f s: %ld playing, %ld modelled, %ld hits, %ld games lost, %ld stages cleared, "
               "highest stage %g\n",
-              kTicks, seconds, playing, modelled, hits, overs, clears, highestStage);
+              ticks, seconds, playing, modelled, hits, overs, clears, highestStage);
   // The run must have gone through every kind of tick to mean anything.
   EXPECT_GT(hits, 0);
   EXPECT_GT(overs, 0);

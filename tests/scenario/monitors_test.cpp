@@ -15,6 +15,7 @@
 
 #include "game/Form1.h"
 #include "platform/surface.h"
+#include "support/files.h"
 #include "support/seams.h"
 
 namespace {
@@ -50,15 +51,14 @@ TEST_P(OnMonitors, StoredPlacesThatShowOnAMonitorAreKeptAndTheRestCentredOnThePr
   std::string text;
   if (s.x) {
     text = "[Data]\r\nX=" + *s.x + "\r\nY=" + *s.y + "\r\n";
-    std::ofstream(ini, std::ios::binary) << text;
+    support::WriteBytes(ini, text);
   }
   Form1 form;
   form.Form_Load();
   EXPECT_EQ(form.Left(), s.px * 15.0f);
   EXPECT_EQ(form.Top(), s.py * 15.0f);
   if (s.x) {
-    std::ifstream in(ini, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text) << "start-up changed the file";
+    EXPECT_EQ(support::ReadBytes(ini), text) << "start-up changed the file";
   }
 }
 

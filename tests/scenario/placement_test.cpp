@@ -3,28 +3,38 @@
 // area's height.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <optional>
 
 #include "game/Form1.h"
 #include "platform/runtime.h"
+#include "support/cases.h"
+#include "support/files.h"
 #include "support/seams.h"
 
 namespace {
 
 struct Place {
-  const char* what;
+  const char* name;
   std::optional<std::string> file;  // the settings file's text, or no file at all
   bool centred;
   platform::Single left, top;  // twips, when not centred
 };
+
+void PrintTo(const Place& p, std::ostream* os) {
+  *os << p.name << ": " << (p.file ? "\"" + support::Escaped(*p.file) + "\"" : std::string("no file")) << ", ";
+  if (p.centred) {
+    *os << "centred";
+  } else {
+    *os << "at " << p.left << ", " << p.top;
+  }
+}
 
 class Placement : public ::testing::TestWithParam<Place> {};
 
 TEST_P(Placement, FromTheSettingsFileOrCentred) {
   const Place& p = GetParam();
   TestSeams seams;
-  if (p.file) std::ofstream(seams.folder / "quibbet.ini", std::ios::binary) << *p.file;
+  if (p.file) support::WriteBytes(seams.folder / "quibbet.ini", *p.file);
   Form1 form;
   form.Form_Load();
   platform::Single left = p.left, top = p.top;
@@ -34,8 +44,8 @@ TEST_P(Placement, FromTheSettingsFileOrCentred) {
     left = static_cast<platform::Single>(static_cast<int>(std::nearbyint((w - 480) / 2) / 15) * 15);
     top = static_cast<platform::Single>(static_cast<int>(std::nearbyint((h - 480) / 2) / 15) * 15);
   }
-  EXPECT_EQ(form.Left(), left) << p.what;
-  EXPECT_EQ(form.Top(), top) << p.what;
+  EXPECT_EQ(form.Left(), left);
+  EXPECT_EQ(form.Top(), top);
   EXPECT_EQ(form.Width(), 480);
   EXPECT_EQ(form.Height(), 480);
 }
@@ -53,6 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Place{"empty X", "[Data]\r\nX=\r\nY=750\r\n", true, 0, 0},
                       Place{"blank X", "[Data]\r\nX=   \r\nY=750\r\n", true, 0, 0},
                       Place{"no Data section", "[Other]\r\nX=1500\r\nY=750\r\n", true, 0, 0},
-                      Place{"names in other case", "[data]\r\nx=1500\r\ny=750\r\n", false, 1500, 750}));
+                      Place{"names in other case", "[data]\r\nx=1500\r\ny=750\r\n", false, 1500, 750}),
+    support::CaseName{});
 
 }  // namespace

@@ -18,6 +18,11 @@ struct Situation {
   std::vector<int> path;                 // the direction of each tick's move
 };
 
+void PrintTo(const Situation& s, std::ostream* os) {
+  *os << s.name << ": " << s.open.size() << " open boxes, " << s.held.size() << " arrows held from tick " << s.holdFrom
+      << ", " << s.path.size() << " moves";
+}
+
 constexpr int kStartX = 4, kStartY = 11;
 
 std::pair<int, int> TurnPixel(int x, int y, int quarters) {

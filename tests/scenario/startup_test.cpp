@@ -102,6 +102,11 @@ struct EarlyKey {
   Single lives;
 };
 
+void PrintTo(const EarlyKey& k, std::ostream* os) {
+  *os << k.name << ": key " << k.vk << (k.held ? " held" : " tapped") << "; " << (k.starts ? "starts" : "waits")
+      << " with " << k.lives << " lives";
+}
+
 class KeysBeforeStartUp : public GameTest, public ::testing::WithParamInterface<EarlyKey> {};
 
 TEST_P(KeysBeforeStartUp, CountOnlyWhileStillHeld) {
@@ -126,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EarlyKey{"EnterTapped", VK_RETURN, false, false, 9},
                       EarlyKey{"SpaceTapped", VK_SPACE, false, false, 9},
                       EarlyKey{"EscapeTapped", VK_ESCAPE, false, false, 9}),
-    [](const auto& info) { return std::string(info.param.name); });
+    support::CaseName{});
 
 // An arrow pressed before start-up ends does not steer the first move: from
 // (1, 1) px in maze 1 both down and right are open, and the player keeps its
@@ -150,6 +155,12 @@ struct WaitingKeys {
   bool starts;
   Single lives;
 };
+
+void PrintTo(const WaitingKeys& k, std::ostream* os) {
+  *os << k.name << ": keys";
+  for (int vk : k.pressed) *os << " " << vk;
+  *os << "; " << (k.starts ? "starts" : "waits") << " with " << k.lives << " lives";
+}
 
 class WaitingTick : public Game, public ::testing::WithParamInterface<WaitingKeys> {};
 
@@ -181,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WaitingKeys{"EnterAndEscape", {VK_RETURN, VK_ESCAPE}, true, 49},
                       WaitingKeys{"SpaceAndEscape", {VK_SPACE, VK_ESCAPE}, true, 49},
                       WaitingKeys{"Arrows", {VK_UP, VK_RIGHT, VK_DOWN, VK_LEFT}, false, 9}),
-    [](const auto& info) { return std::string(info.param.name); });
+    support::CaseName{});
 
 // Escape sets the lives, it does not add to them, and keeps the game waiting.
 TEST_F(Game, StartUpMakesImagesOnlyForWhatItDraws) {

@@ -1,8 +1,6 @@
 #pragma once
 // Replaces everything a headless test cannot control: keys, time, chance,
 // the message box and the end of the program, and the settings folder.
-#include <unistd.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -10,13 +8,15 @@
 
 #include "platform/keys.h"
 #include "platform/runtime.h"
+#include "support/files.h"
 
 struct TestSeams {
   std::shared_ptr<platform::ScriptedKeys> keys = std::make_shared<platform::ScriptedKeys>();
   std::shared_ptr<platform::ManualClock> clock = std::make_shared<platform::ManualClock>();
   std::shared_ptr<platform::FixedRandom> random = std::make_shared<platform::FixedRandom>();
   std::vector<std::string> messages;
-  std::filesystem::path folder;
+  support::ScratchDir scratch;
+  const std::filesystem::path& folder = scratch.path();
 
   TestSeams() {
     platform::SetKeySource(keys);
@@ -24,19 +24,6 @@ struct TestSeams {
     platform::SetRandomSource(random);
     platform::SetMsgBoxHandler([this](const std::string& text, const std::string&) { messages.push_back(text); });
     platform::SetEndHandler([](int code) { throw platform::ProgramEnded{code}; });
-    folder = std::filesystem::temp_directory_path() /
-             ("quibbet-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
-    std::filesystem::create_directories(folder);
     platform::App::Override(folder.string(), "quibbet");
-  }
-  ~TestSeams() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  }
-
- private:
-  static int& counter() {
-    static int n = 0;
-    return n;
   }
 };

@@ -8,10 +8,10 @@
 
 #include "platform/forms.h"
 #include "platform/menu.h"
+#include "support/files.h"
 #include "support/seams.h"
 #include "ui/Form1_mouse.h"
 #include "ui/frmMenu.h"
-#include "unit/file_helpers.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ TEST_F(MenuAlone, APressThatPicksASpeedAsksTheOwnerWhileTheTimerIsOff) {
 
 TEST_F(MenuAlone, UnloadingWritesTheOwnersPlaceAndUnloadsTheOtherForms) {
   EXPECT_THROW(platform::Unload(menu), platform::ProgramEnded);
-  EXPECT_EQ(testfs::ReadBytes(seams.folder / "quibbet.ini"), "[Data]\r\nX=450\r\nY=-150\r\n");
+  EXPECT_EQ(support::ReadBytes(seams.folder / "quibbet.ini"), "[Data]\r\nX=450\r\nY=-150\r\n");
   EXPECT_FALSE(game.Loaded());
 }
 

@@ -14,10 +14,8 @@
 #include <QtTest/QTest>
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +23,7 @@
 #include "game/Form1.h"
 #include "platform/desktop.h"
 #include "platform/menu.h"
+#include "support/files.h"
 #include "support/seams.h"
 #include "ui/frmMenu.h"
 #include "ui/frm_Version.h"
@@ -34,16 +33,8 @@ using platform::Single;
 
 namespace {
 
-std::string ReadBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using support::ReadBytes;
+using support::WriteBytes;
 
 // The item reached from `root` through the captions of `path`, or null.
 MenuItem* Find(MenuItem& root, const std::vector<std::string>& path) {

@@ -6,11 +6,16 @@
 
 #include "art/icon.h"
 #include "art/pictures.h"
+#include "support/colours.h"
 
 namespace {
 
-constexpr platform::Long kSilver = 0x00C0C0C0, kWhite = 0x00FFFFFF, kYellow = 0x0000FFFF,
-                         kMagenta = 0x00FF00FF, kGround = 0x00404040;
+using support::kMagenta;
+using support::kSilver;
+using support::kWhite;
+using support::kYellow;
+// Around the figures the icon shows the form's own grey.
+constexpr platform::Long kGround = support::kDarkGrey;
 
 int Components(const std::array<platform::Long, 1024>& icon, platform::Long colour) {
   std::set<int> seen;

@@ -15,7 +15,11 @@ namespace {
 using art::PictureBits;
 using art::PictureData;
 
-constexpr int kBlack = 0, kSilver = 8, kYellow = 11, kMagenta = 13, kWhite = 15;
+using art::kBlack;
+using art::kMagenta;
+using art::kSilver;
+using art::kWhite;
+using art::kYellow;
 
 TEST(Palette, ColoursAreBlueGreenRedWords) {
   struct Case {

@@ -9,26 +9,20 @@
 #include "platform/forms.h"
 #include "platform/gdi.h"
 #include "rgn/mod_RGN_UserFunction.h"
+#include "support/colours.h"
+#include "support/pictures.h"
 #include "support/seams.h"
 
 using namespace platform;
 
 namespace {
 
-constexpr Long kMagenta = 0x00FF00FF;
-
-// The opaque pixels of a built-in picture placed at (px, py), from the art data.
-QRegion Opaque(int index, int px, int py) {
-  const auto pic = art::PictureData(index);
-  QRegion r;
-  for (int y = 0; y < pic.height; ++y)
-    for (int x = 0; x < pic.width; ++x)
-      if (pic.At(x, y) != art::kBlack) r += QRect(px + x, py + y, 1, 1);
-  return r;
-}
-
-// Two regions cover the same pixels (their rectangle lists may differ).
-bool SameArea(const QRegion& a, const QRegion& b) { return (a ^ b).isEmpty(); }
+using support::kMagenta;
+using support::kSilver;
+using support::kYellow;
+using support::Opaque;
+using support::PixelCount;
+using support::SameArea;
 
 struct CanvasFixture : ::testing::Test {
   TestSeams seams;
@@ -94,7 +88,7 @@ TEST_F(CanvasFixture, SpritePartlyOutsideShowsOnlyItsInsidePart) {
   RGN_ApplyCanvas(canvas);
   ASSERT_TRUE(canvas.Shape());
   EXPECT_TRUE(SameArea(*canvas.Shape() & QRegion(0, 0, 32, 32), QRegion(30, 0, 2, 2)));
-  EXPECT_EQ(Count(0x0000FFFF), 4) << "only the four inside pixels are painted";
+  EXPECT_EQ(Count(kYellow), 4) << "only the four inside pixels are painted";
 }
 
 TEST_F(CanvasFixture, OverlappingSpritesInModeOne) {
@@ -102,11 +96,9 @@ TEST_F(CanvasFixture, OverlappingSpritesInModeOne) {
   Draw(11, 15, 0);  // player figure at 2..4 across, 1..3 down: over part of it
   RGN_ApplyCanvas(canvas);
   EXPECT_TRUE(SameArea(*canvas.Shape(), Opaque(12, 0, 0) | Opaque(11, 1, 0)));
-  EXPECT_EQ(canvas.Point(2 * 15, 2 * 15), 0x0000FFFF) << "the later sprite covers the earlier";
+  EXPECT_EQ(canvas.Point(2 * 15, 2 * 15), kYellow) << "the later sprite covers the earlier";
   EXPECT_EQ(canvas.Point(1 * 15, 2 * 15), kMagenta) << "the earlier shows where the later has no pixel";
-  int painted = 0;
-  for (const QRect& r : Opaque(12, 0, 0) | Opaque(11, 1, 0)) painted += r.width() * r.height();
-  EXPECT_EQ(Count(White), 32 * 32 - painted) << "white everywhere no sprite was painted";
+  EXPECT_EQ(Count(White), 32 * 32 - PixelCount(Opaque(12, 0, 0) | Opaque(11, 1, 0))) << "white everywhere no sprite was painted";
 }
 
 TEST_F(CanvasFixture, FirstSpriteOfAFrameClearsTheImage) {
@@ -197,7 +189,7 @@ TEST(ShowPicture, StageImageIsSilverOnTheWallsAndWhiteElsewhere) {
     int mismatches = 0;
     for (int y = 0; y < 32; ++y)
       for (int x = 0; x < 32; ++x) {
-        const Long want = pic.At(x, y) == art::kBlack ? White : 0x00C0C0C0;
+        const Long want = pic.At(x, y) == art::kBlack ? White : kSilver;
         mismatches += box.Point(x * 15, y * 15) != want;
       }
     EXPECT_EQ(mismatches, 0) << "picture " << index;

@@ -9,9 +9,11 @@
 #include "platform/forms.h"
 #include "platform/gdi.h"
 #include "platform/runtime.h"
+#include "support/colours.h"
 #include "support/seams.h"
 
 using namespace platform;
+using support::kDarkGrey;
 
 namespace {
 std::vector<unsigned char> Block(std::uint32_t dwSize, std::uint32_t iType, std::vector<RECT> rects,
@@ -94,23 +96,23 @@ TEST(Regions, AWindowOwnsTheShapeItIsGiven) {
 TEST(Surfaces, DrawingAndReadingBackInTwips) {
   TestSeams seams;
   Window form("DrawHost");
-  form.SetBackColor(0x00404040);
+  form.SetBackColor(kDarkGrey);
   form.SetWidth(480);
   form.SetHeight(480);
-  EXPECT_EQ(form.Point(0, 0), 0x00404040);
+  EXPECT_EQ(form.Point(0, 0), kDarkGrey);
   EXPECT_EQ(form.Point(-15, 0), -1) << "outside the image: not white";
   EXPECT_EQ(form.Point(480, 0), -1);
   form.PSet(45, 45, White);
   EXPECT_EQ(form.Point(45, 45), White);
-  EXPECT_EQ(form.Point(44, 44), 0x00404040) << "44 twips is still pixel 2";
+  EXPECT_EQ(form.Point(44, 44), kDarkGrey) << "44 twips is still pixel 2";
   form.LineBoxFilled(30, 30, 75, 75, 0x000000FF);
   int red = 0;
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 32; ++x) red += form.Point(x * 15, y * 15) == 0x000000FF;
   EXPECT_EQ(red, 25) << "a 5 x 5 box, the far corner excluded";
-  EXPECT_EQ(form.Point(7 * 15, 7 * 15), 0x00404040);
+  EXPECT_EQ(form.Point(7 * 15, 7 * 15), kDarkGrey);
   form.Cls();
-  EXPECT_EQ(form.Point(45, 45), 0x00404040);
+  EXPECT_EQ(form.Point(45, 45), kDarkGrey);
 
   Surface box(&form, "Box");
   EXPECT_EQ(box.BackColor(), SystemWindowColor);

@@ -19,14 +19,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/profile.h"
-#include "unit/file_helpers.h"
+#include "support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using platform::ProfileEntry;
-using testfs::ReadBytes;
-using testfs::WriteBytes;
+using support::ReadBytes;
+using support::WriteBytes;
 
 std::string Read(const fs::path& file, const char* section, const char* key) {
   char buffer[512];
@@ -61,7 +61,7 @@ TEST(ProfileWriteMany, MakesWhatTheWritesOneAfterAnotherMake) {
     for (const auto& entries : lists) {
       SCOPED_TRACE(testing::Message() << (before ? "[" + *before + "]" : "no file") << " with " << entries.front().key
                                       << "=" << entries.front().value << " first of " << entries.size());
-      testfs::ScratchDir dir;
+      support::ScratchDir dir;
       const fs::path together = dir / "together.ini", apart = dir / "apart.ini";
       if (before) {
         WriteBytes(together, *before);
@@ -76,7 +76,7 @@ TEST(ProfileWriteMany, MakesWhatTheWritesOneAfterAnotherMake) {
 }
 
 TEST(ProfileWriteMany, WritesNothingWhenAnyEntryIsRefused) {
-  testfs::ScratchDir dir;
+  support::ScratchDir dir;
   const fs::path file = dir / "q.ini";
   const std::string before = "[Data]\r\nX=1\r\n";
   WriteBytes(file, before);
@@ -89,7 +89,7 @@ TEST(ProfileWriteMany, WritesNothingWhenAnyEntryIsRefused) {
   }
   EXPECT_FALSE(platform::WritePrivateProfileStrings("Da]ta", {{"X", "2"}}, file));
   EXPECT_EQ(ReadBytes(file), before);
-  EXPECT_EQ(testfs::Names(dir.path()), std::vector<std::string>{"q.ini"});
+  EXPECT_EQ(support::Names(dir.path()), std::vector<std::string>{"q.ini"});
 }
 
 // ---------------------------------------------------------------- writers at the same time
@@ -157,7 +157,7 @@ class Writers : public ::testing::TestWithParam<Race> {
 
 TEST_P(Writers, TakeTurnsSoThatTheFileHoldsOneWritersPlaceAndEveryonesKeys) {
   const Race& race = GetParam();
-  testfs::ScratchDir dir;
+  support::ScratchDir dir;
   const fs::path file = dir / "q.ini";
   for (int r = 0; r < kRounds; ++r) {
     SCOPED_TRACE(testing::Message() << "round " << r);
@@ -171,7 +171,7 @@ TEST_P(Writers, TakeTurnsSoThatTheFileHoldsOneWritersPlaceAndEveryonesKeys) {
       EXPECT_EQ(Read(file, "Data", ("K" + std::to_string(i)).c_str()), std::to_string(r))
           << "writer " << i << "'s key was lost";
     }
-    EXPECT_EQ(testfs::Names(dir.path()), std::vector<std::string>{"q.ini"});
+    EXPECT_EQ(support::Names(dir.path()), std::vector<std::string>{"q.ini"});
     if (HasFailure()) break;
   }
 }
@@ -222,8 +222,8 @@ class ProtectedFiles : public ::testing::TestWithParam<std::tuple<Protected, mod
 TEST_P(ProtectedFiles, AreNeverReplaced) {
   const auto& [c, folderMode] = GetParam();
   if (::geteuid() != 0) GTEST_SKIP() << "files of two users need root to lay out";
-  testfs::ScratchDir dir;
-  const uid_t writer = c.asRoot ? 0 : testfs::kNobody;
+  support::ScratchDir dir;
+  const uid_t writer = c.asRoot ? 0 : support::kNobody;
   // The folder that holds the file, owned by root, and one the writer owns
   // for the link.
   const fs::path home = dir / "home", own = dir / "own";
@@ -257,7 +257,7 @@ TEST_P(ProtectedFiles, AreNeverReplaced) {
   EXPECT_EQ(is.st_uid, was.st_uid);
   EXPECT_EQ(is.st_mode, was.st_mode);
   EXPECT_EQ(ReadBytes(real), before);
-  EXPECT_EQ(testfs::Names(home), std::vector<std::string>{"q.ini"});
+  EXPECT_EQ(support::Names(home), std::vector<std::string>{"q.ini"});
 }
 
 const Protected kProtected[] = {
@@ -317,7 +317,7 @@ TEST(ProfileSize, AFileOfAMegabyteOrMoreReadsAsNoneAndIsNeverReplaced) {
   };
   for (const Large& c : cases) {
     SCOPED_TRACE(c.label);
-    testfs::ScratchDir dir;
+    support::ScratchDir dir;
     const fs::path file = dir / "q.ini";
     const std::string key = "[Data]\r\nX=5\r\n";
     {
@@ -364,7 +364,7 @@ TEST(ProfileSize, AFileOfAMegabyteOrMoreReadsAsNoneAndIsNeverReplaced) {
     EXPECT_EQ(is.st_mtim.tv_nsec, was.st_mtim.tv_nsec);
     EXPECT_EQ(is.st_mtim.tv_sec, was.st_mtim.tv_sec);
     EXPECT_EQ(is.st_ctim.tv_nsec, was.st_ctim.tv_nsec);
-    EXPECT_EQ(testfs::Names(dir.path()), std::vector<std::string>{"q.ini"});
+    EXPECT_EQ(support::Names(dir.path()), std::vector<std::string>{"q.ini"});
   }
 }
 
@@ -379,7 +379,7 @@ pid_t DeadPid() {
 }
 
 TEST(ProfileTemps, AWriteRemovesThoseOfWritersThatNoLongerRunAndNothingElse) {
-  testfs::ScratchDir dir;
+  support::ScratchDir dir;
   const fs::path file = dir / "q.ini";
   WriteBytes(file, "[Data]\r\nX=1\r\n");
   const std::string dead = std::to_string(DeadPid()), alive = std::to_string(::getppid());

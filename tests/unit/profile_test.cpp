@@ -9,13 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include "unit/file_helpers.h"
+#include "support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using testfs::ReadBytes;
-using testfs::WriteBytes;
+using support::ReadBytes;
+using support::WriteBytes;
 using namespace std::string_literals;
 
 std::string Read(const fs::path& file, const char* section, const char* key, const char* def = nullptr) {
@@ -73,7 +73,7 @@ const ReadCase kReadCases[] = {
 TEST(ProfileRead, FindsValuesByTheRules) {
   for (const ReadCase& c : kReadCases) {
     SCOPED_TRACE(c.label);
-    testfs::ScratchDir dir;
+    support::ScratchDir dir;
     const fs::path file = dir / "q.ini";
     if (c.file) WriteBytes(file, *c.file);
     EXPECT_EQ(Read(file, c.section, c.key), c.value.value_or(""));
@@ -82,7 +82,7 @@ TEST(ProfileRead, FindsValuesByTheRules) {
 }
 
 TEST(ProfileRead, GivesTheDefaultForWhatIsNotAFile) {
-  testfs::ScratchDir dir;
+  support::ScratchDir dir;
   const fs::path folder = dir / "q.ini";
   fs::create_directory(folder);
   EXPECT_EQ(Read(folder, "Data", "X", "dflt"), "dflt");
@@ -95,7 +95,7 @@ TEST(ProfileRead, GivesTheDefaultForWhatIsNotAFile) {
 TEST(ProfileRead, CutsToTheBufferAndNeverWritesPastIt) {
   std::string stored;
   for (int i = 0; i < 600; ++i) stored += static_cast<char>('a' + i % 26);
-  testfs::ScratchDir dir;
+  support::ScratchDir dir;
   const fs::path file = dir / "q.ini";
   WriteBytes(file, "[Data]\r\nX=" + stored + "\r\n");
   const std::string def = "default text";
@@ -124,13 +124,13 @@ TEST(ProfileRead, CutsToTheBufferAndNeverWritesPastIt) {
 }
 
 TEST(ProfileWrite, BuildsTheFileFromNothing) {
-  testfs::ScratchDir dir;
+  support::ScratchDir dir;
   const fs::path file = dir / "q.ini";
   ASSERT_TRUE(Write(file, "Data", "X", "450"));
   EXPECT_EQ(ReadBytes(file), "[Data]\r\nX=450\r\n");
   ASSERT_TRUE(Write(file, "Data", "Y", "-150"));
   EXPECT_EQ(ReadBytes(file), "[Data]\r\nX=450\r\nY=-150\r\n");
-  EXPECT_EQ(testfs::Names(dir.path()), std::vector<std::string>{"q.ini"});
+  EXPECT_EQ(support::Names(dir.path()), std::vector<std::string>{"q.ini"});
 }
 
 struct EditCase {
@@ -168,7 +168,7 @@ const EditCase kEditCases[] = {
 TEST(ProfileWrite, ReplacesOrAddsOneLine) {
   for (const EditCase& c : kEditCases) {
     SCOPED_TRACE(c.label);
-    testfs::ScratchDir dir;
+    support::ScratchDir dir;
     const fs::path file = dir / "q.ini";
     WriteBytes(file, c.before);
     ASSERT_TRUE(Write(file, c.section, c.key, c.value));
@@ -200,7 +200,7 @@ const std::string kRichFile =
     "last=line without end";
 
 TEST(ProfileWrite, LeavesEveryOtherLineAsItWas) {
-  testfs::ScratchDir dir;
+  support::ScratchDir dir;
   const fs::path file = dir / "q.ini";
   WriteBytes(file, kRichFile);
   ASSERT_TRUE(Write(file, "Data", "X", "450"));
@@ -243,7 +243,7 @@ TEST(ProfileWrite, ReadsBackWhatItWrote) {
   const std::string v600 = std::string(510, 'w') + std::string(90, 'x');
   const std::string values[] = {"450", "-150", "", " padded  ", "\ttab\t", "a=b", ";not a comment",
                                 "[not a header]", "\"quoted\"", "\xE9\xFF\x80\x01", v510, v600};
-  testfs::ScratchDir dir;
+  support::ScratchDir dir;
   const fs::path file = dir / "q.ini";
   WriteBytes(file, kRichFile);
   for (const std::string& value : values) {
@@ -278,7 +278,7 @@ const RefusedCase kRefused[] = {
 };
 
 TEST(ProfileWrite, RefusesWhatCouldNotBeReadBack) {
-  testfs::ScratchDir dir;
+  support::ScratchDir dir;
   const fs::path file = dir / "q.ini";
   WriteBytes(file, kRichFile);
   for (const RefusedCase& c : kRefused) {
@@ -287,11 +287,11 @@ TEST(ProfileWrite, RefusesWhatCouldNotBeReadBack) {
     EXPECT_EQ(ReadBytes(file), kRichFile);
   }
   EXPECT_FALSE(Write(dir / "absent.ini", "Data", "X\n", "1"));
-  EXPECT_EQ(testfs::Names(dir.path()), std::vector<std::string>{"q.ini"});
+  EXPECT_EQ(support::Names(dir.path()), std::vector<std::string>{"q.ini"});
 }
 
 TEST(ProfileWrite, FailsWithoutHarmWhereItCannotWrite) {
-  testfs::ScratchDir dir;
+  support::ScratchDir dir;
   // A folder where the file should be.
   const fs::path folder = dir / "folder.ini";
   fs::create_directory(folder);
@@ -305,11 +305,11 @@ TEST(ProfileWrite, FailsWithoutHarmWhereItCannotWrite) {
   EXPECT_TRUE(fs::is_fifo(pipe));
   // A folder that does not exist.
   EXPECT_FALSE(Write(dir / "missing" / "q.ini", "Data", "X", "1"));
-  EXPECT_EQ(testfs::Names(dir.path()), (std::vector<std::string>{"folder.ini", "pipe.ini"}));
+  EXPECT_EQ(support::Names(dir.path()), (std::vector<std::string>{"folder.ini", "pipe.ini"}));
 }
 
 TEST(ProfileWrite, FailsWithoutHarmInAReadOnlyFolder) {
-  testfs::ScratchDir dir;
+  support::ScratchDir dir;
   const fs::path locked = dir / "locked";
   fs::create_directory(locked);
   WriteBytes(locked / "q.ini", kRichFile);
@@ -320,11 +320,11 @@ TEST(ProfileWrite, FailsWithoutHarmInAReadOnlyFolder) {
     return {};
   });
   EXPECT_EQ(ReadBytes(locked / "q.ini"), kRichFile);
-  EXPECT_EQ(testfs::Names(locked), std::vector<std::string>{"q.ini"});
+  EXPECT_EQ(support::Names(locked), std::vector<std::string>{"q.ini"});
 }
 
 TEST(ProfileWrite, NeverReplacesAFileItCannotRead) {
-  testfs::ScratchDir dir;
+  support::ScratchDir dir;
   const fs::path file = dir / "q.ini";
   WriteBytes(file, kRichFile);
   ASSERT_EQ(::chmod(file.c_str(), 0200), 0);
@@ -333,11 +333,11 @@ TEST(ProfileWrite, NeverReplacesAFileItCannotRead) {
   });
   ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
   EXPECT_EQ(ReadBytes(file), kRichFile);
-  EXPECT_EQ(testfs::Names(dir.path()), std::vector<std::string>{"q.ini"});
+  EXPECT_EQ(support::Names(dir.path()), std::vector<std::string>{"q.ini"});
 }
 
 TEST(ProfileWrite, ReplacesTheFileWholeAndKeepsItsPermissions) {
-  testfs::ScratchDir dir;
+  support::ScratchDir dir;
   const fs::path file = dir / "q.ini";
   WriteBytes(file, kRichFile);
   ASSERT_EQ(::chmod(file.c_str(), 0604), 0);
@@ -350,11 +350,11 @@ TEST(ProfileWrite, ReplacesTheFileWholeAndKeepsItsPermissions) {
   struct stat st;
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0604u);
-  EXPECT_EQ(testfs::Names(dir.path()), (std::vector<std::string>{"old", "q.ini"}));
+  EXPECT_EQ(support::Names(dir.path()), (std::vector<std::string>{"old", "q.ini"}));
 }
 
 TEST(ProfileWrite, GivesANewFileTheUsersUmask) {
-  testfs::ScratchDir dir;
+  support::ScratchDir dir;
   const fs::path file = dir / "q.ini";
   const mode_t saved = ::umask(027);
   const bool written = Write(file, "Data", "X", "450");
@@ -366,7 +366,7 @@ TEST(ProfileWrite, GivesANewFileTheUsersUmask) {
 }
 
 TEST(ProfileWrite, WritesThroughSymlinks) {
-  testfs::ScratchDir dir;
+  support::ScratchDir dir;
   fs::create_directory(dir / "real");
   fs::create_directory(dir / "links");
   const fs::path target = dir / "real" / "q.ini";
@@ -396,7 +396,7 @@ TEST(ProfileWrite, WritesThroughSymlinks) {
   ASSERT_TRUE(Write(dangling, "Data", "X", "450"));
   EXPECT_TRUE(fs::is_symlink(dangling));
   EXPECT_EQ(ReadBytes(dir / "real" / "later.ini"), "[Data]\r\nX=450\r\n");
-  EXPECT_EQ(testfs::Names(dir / "real"), (std::vector<std::string>{"later.ini", "q.ini"}));
+  EXPECT_EQ(support::Names(dir / "real"), (std::vector<std::string>{"later.ini", "q.ini"}));
   // A loop of links has no file to write.
   fs::create_symlink("loop2.ini", dir / "links" / "loop1.ini");
   fs::create_symlink("loop1.ini", dir / "links" / "loop2.ini");

@@ -13,6 +13,7 @@
 #include "platform/gdi.h"
 #include "platform/runtime.h"
 #include "rgn/mod_RGN_Data.h"
+#include "support/pictures.h"
 
 namespace {
 
@@ -44,29 +45,12 @@ class CreateRegion : public ::testing::Test {
   std::size_t liveBefore = 0;
 };
 
-QRegion OpaquePixels(int index, int dx, int dy) {
-  const art::PictureBits& p = art::PictureData(index);
-  QRegion region;
-  for (int y = 0; y < p.height; ++y) {
-    for (int x = 0; x < p.width; ++x) {
-      if (p.At(x, y) != art::kBlack) region += QRect(x + dx, y + dy, 1, 1);
-    }
-  }
-  return region;
-}
-
-// QRegion compares rectangle lists; these compare the pixels.
-::testing::AssertionResult SamePixels(const QRegion& got, const QRegion& want) {
-  const QRegion diff = got.xored(want);
-  if (diff.isEmpty()) return ::testing::AssertionSuccess();
-  const QRect b = diff.boundingRect();
-  return ::testing::AssertionFailure() << "pixels differ within x " << b.left() << ".." << b.right() << ", y "
-                                       << b.top() << ".." << b.bottom();
-}
+using support::Opaque;
+using support::SameArea;
 
 TEST_F(CreateRegion, EverySlotHoldsItsPicturesOpaquePixels) {
   for (int index = 0; index < art::kPictureCount; ++index) {
-    EXPECT_TRUE(SamePixels(Take(RGN_CreateRegion(index, 0, 0)), OpaquePixels(index, 0, 0))) << "picture " << index;
+    EXPECT_TRUE(SameArea(Take(RGN_CreateRegion(index, 0, 0)), Opaque(index, 0, 0))) << "picture " << index;
   }
   EXPECT_TRUE(messages.empty());
 }
@@ -83,7 +67,7 @@ TEST_F(CreateRegion, PlayerSlotIsTheNinePixelSquare) {
 
 TEST_F(CreateRegion, EnemySlotAtTwentySixPixels) {
   QRegion expected = QRegion(28, 27, 2, 1) + QRegion(27, 28, 3, 2);  // (28,27,30,28) and (27,28,30,30)
-  EXPECT_TRUE(SamePixels(Take(RGN_CreateRegion(12, 390, 390)), expected));
+  EXPECT_TRUE(SameArea(Take(RGN_CreateRegion(12, 390, 390)), expected));
 }
 
 TEST_F(CreateRegion, MovesByWholePixelsCutTowardZero) {
@@ -95,7 +79,7 @@ TEST_F(CreateRegion, MovesByWholePixelsCutTowardZero) {
       {0, 0, 0, 0}, {0, 75, 0, 5}, {7, 0, 0, 0}, {-20, 0, -1, 0}, {29, -29, 1, -1}, {480, 15, 32, 1},
   };
   for (const Case& c : cases) {
-    EXPECT_TRUE(SamePixels(Take(RGN_CreateRegion(11, c.x, c.y)), OpaquePixels(11, c.dx, c.dy))) << "x " << c.x << " y " << c.y;
+    EXPECT_TRUE(SameArea(Take(RGN_CreateRegion(11, c.x, c.y)), Opaque(11, c.dx, c.dy))) << "x " << c.x << " y " << c.y;
   }
 }
 
@@ -105,7 +89,7 @@ TEST_F(CreateRegion, EachCallMakesANewRegion) {
   EXPECT_NE(a, 0);
   EXPECT_NE(a, b);
   platform::OffsetRgn(a, 3, 0);
-  EXPECT_TRUE(SamePixels(Take(b), OpaquePixels(1, 0, 0))) << "regions share their pixels";
+  EXPECT_TRUE(SameArea(Take(b), Opaque(1, 0, 0))) << "regions share their pixels";
   Take(a);
 }
 

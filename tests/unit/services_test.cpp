@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
+#include <string>
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -9,6 +11,7 @@
 
 #include "platform/keys.h"
 #include "rgn/mod_RGN_UserFunction.h"
+#include "support/cases.h"
 #include "support/seams.h"
 
 using namespace platform;
@@ -19,6 +22,17 @@ struct Conversion {
   double in;
   Long out;
 };
+
+void PrintTo(const Conversion& c, std::ostream* os) { *os << c.name << "(" << c.in << ") = " << c.out; }
+
+// PixelsToTwipsX_2_5, TwipsToPixelsX_minus20.
+std::string ConversionName(const ::testing::TestParamInfo<Conversion>& info) {
+  std::ostringstream in;
+  in << info.param.in;
+  std::string text = in.str();
+  if (text.front() == '-') text = "minus" + text.substr(1);
+  return support::Identifier(std::string(info.param.name) + "_" + text);
+}
 
 class Conversions : public ::testing::TestWithParam<Conversion> {};
 
@@ -39,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Conversion{"TwipsToPixelsX", TwipsToPixelsX, 22.5, 1},   // 22.5 rounds to 22 first
                       Conversion{"TwipsToPixelsY", TwipsToPixelsY, 29, 1},
                       Conversion{"TwipsToPixelsY", TwipsToPixelsY, 480, 32},
-                      Conversion{"TwipsToPixelsY", TwipsToPixelsY, 1e30, 2147483647}));
+                      Conversion{"TwipsToPixelsY", TwipsToPixelsY, 1e30, 2147483647}),
+    ConversionName);
 
 // The code the arrow keys held together must give, read from the priority
 // list: pairs beat singles, and among singles left, down, right, up.

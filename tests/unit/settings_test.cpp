@@ -10,13 +10,13 @@
 #include "platform/runtime.h"
 #include "rgn/mod_RGN_Proc.h"
 #include "rgn/mod_RGN_UserFunction.h"
-#include "unit/file_helpers.h"
+#include "support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using testfs::ReadBytes;
-using testfs::WriteBytes;
+using support::ReadBytes;
+using support::WriteBytes;
 
 // Sets an environment variable for the life of the object.
 class ScopedEnv {
@@ -69,7 +69,7 @@ class SettingsFile : public ::testing::Test {
   }
   void Store(const std::string& text) { WriteBytes(ini_, text); }
 
-  testfs::ScratchDir dir_;
+  support::ScratchDir dir_;
   const fs::path app_ = dir_ / "app";
   const fs::path ini_ = app_ / "quibbet.ini";
   // The user's folder must never come into play for a program in a writable folder.
@@ -251,13 +251,13 @@ TEST_F(InstalledSettings, NeverMakesAMissingHome) {
     });
   }
   EXPECT_EQ(ReadBytes(ini_), "[Data]\r\nX=2\r\nY=5\r\n");
-  EXPECT_EQ(testfs::Names(dir_.path()), std::vector<std::string>{"app"});
+  EXPECT_EQ(support::Names(dir_.path()), std::vector<std::string>{"app"});
 }
 
 // Without its own folder (no /proc to tell it) the game keeps its file in the
 // configuration folder, never beside a folder it guessed.
 TEST(SettingsWithoutTheProgramsFolder, UseTheConfigFolder) {
-  testfs::ScratchDir dir;
+  support::ScratchDir dir;
   const fs::path config = dir / "config";
   ScopedEnv xdg("XDG_CONFIG_HOME", config.string());
   platform::App::Override("", "quibbet");

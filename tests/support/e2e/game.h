@@ -2,10 +2,9 @@
 // The game's window as the end-to-end tests see it: its size, its plate,
 // its colours, and the arithmetic of its place.
 #include <cstdint>
-#include <sstream>
-#include <string>
 
 #include "e2e.h"
+#include "support/colours.h"
 
 namespace e2e::game {
 
@@ -18,21 +17,18 @@ inline constexpr Rect kPlate{2, 8, 26, 10};          // the message plate, in th
 // this part shows the first frame.
 inline constexpr Rect kUnderPlate{5, kPlate.y, kPlate.x + kPlate.width - 5, kPlate.height};
 
-inline constexpr std::uint32_t kGrey = 0x404040;     // the form's background and the plate's
-inline constexpr std::uint32_t kWhite = 0xFFFFFF;    // dots, the plate's text
-inline constexpr std::uint32_t kSilver = 0xC0C0C0;   // maze walls
-inline constexpr std::uint32_t kYellow = 0xFFFF00;   // the player
-inline constexpr std::uint32_t kMagenta = 0xFF00FF;  // an enemy
+// The game's colours as the screen shows them (support/colours.h).
+inline constexpr std::uint32_t kGrey = support::Rgb(support::kDarkGrey);
+inline constexpr std::uint32_t kWhite = support::Rgb(support::kWhite);
+inline constexpr std::uint32_t kSilver = support::Rgb(support::kSilver);
+inline constexpr std::uint32_t kYellow = support::Rgb(support::kYellow);
+inline constexpr std::uint32_t kMagenta = support::Rgb(support::kMagenta);
 
 inline bool Inside(const Rect& r, int x, int y) {
   return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height;
 }
 
-inline std::string Hex(std::uint32_t v) {
-  std::ostringstream s;
-  s << "0x" << std::hex << v;
-  return s.str();
-}
+using support::Hex;
 
 // Twips as the game stores a place, to pixels as the screen shows it: the
 // quotient cut toward zero.

@@ -2,6 +2,7 @@
 // The game's window as the rules say it looks right after start-up, worked
 // out from the built-in pictures themselves: what the end-to-end tests
 // compare the screen against.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <sstream>
@@ -10,14 +11,9 @@
 #include "art/pictures.h"
 #include "e2e.h"
 #include "game.h"
+#include "support/colours.h"
 
 namespace e2e::game {
-
-// A picture's colour (0x00BBGGRR) as the screen reports it (0x00RRGGBB).
-inline std::uint32_t ScreenColor(platform::Long bgr) {
-  const auto c = static_cast<std::uint32_t>(bgr);
-  return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
-}
 
 // Whether stage 1's maze (picture 1) has a wall at the window's pixel.
 inline bool IsWall(int x, int y) {
@@ -35,9 +31,9 @@ inline std::uint32_t FirstFramePixel(int x, int y) {
   auto figure = [](const art::PictureBits& f, int fx, int fy) {
     return fx >= 0 && fy >= 0 && fx < f.width && fy < f.height ? f.At(fx, fy) : art::kBlack;
   };
-  if (const int e = figure(enemy, x - 26, y - 26); e != art::kBlack) return ScreenColor(art::PaletteColor(e));
-  if (const int p = figure(player, x - 1, y - 1); p != art::kBlack) return ScreenColor(art::PaletteColor(p));
-  if (IsWall(x, y)) return ScreenColor(art::PaletteColor(art::PictureData(1).At(x, y)));
+  if (const int e = figure(enemy, x - 26, y - 26); e != art::kBlack) return support::Rgb(art::PaletteColor(e));
+  if (const int p = figure(player, x - 1, y - 1); p != art::kBlack) return support::Rgb(art::PaletteColor(p));
+  if (IsWall(x, y)) return support::Rgb(art::PaletteColor(art::PictureData(1).At(x, y)));
   const bool dot = x >= 3 && y >= 3 && x <= 28 && y <= 28 && (x - 3) % 5 == 0 && (y - 3) % 5 == 0;
   return dot ? kWhite : kGrey;
 }
@@ -79,6 +75,24 @@ inline std::optional<std::pair<int, int>> OpenCorridorPixel(const Capture& windo
       if (window.At(x * scale, y * scale) == kGrey && !figureNear(x, y)) return std::pair{x, y};
     }
   return std::nullopt;
+}
+
+// The top-left window pixel of the player's 3 x 3 body, when the capture of
+// the window (at `scale` device pixels per window pixel) shows it whole and
+// nothing else yellow: not while a loss blanks it pixel by pixel. (-1, -1)
+// when it stands off the window's pixels.
+inline std::optional<std::pair<int, int>> PlayerBody(const Capture& c, int scale = 1) {
+  int minX = 1 << 30, minY = 1 << 30, maxX = -1, maxY = -1, count = 0;
+  for (int y = 0; y < c.area.height; ++y)
+    for (int x = 0; x < c.area.width; ++x)
+      if (c.At(x, y) == kYellow) {
+        ++count;
+        minX = std::min(minX, x), minY = std::min(minY, y), maxX = std::max(maxX, x), maxY = std::max(maxY, y);
+      }
+  const int side = 3 * scale;
+  if (count != side * side || maxX - minX + 1 != side || maxY - minY + 1 != side) return std::nullopt;
+  if (minX % scale || minY % scale) return std::pair{-1, -1};  // not on a window pixel
+  return std::pair{minX / scale, minY / scale};
 }
 
 }  // namespace e2e::game

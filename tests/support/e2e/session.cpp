@@ -1,40 +1,26 @@
-#include "e2e.h"
+#include "session.h"
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
+#include <functional>
 #include <iostream>
-#include <random>
 #include <sstream>
-#include <stdexcept>
-#include <thread>
 
-#include <QImage>
+#include "fail.h"
 
-// Xlib's macros clash with Qt's names: it comes after every Qt header.
+// Xlib's macros clash with other headers' names: it comes after all of them.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
-extern char** environ;
 
 namespace e2e {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-[[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what); }
 
 // Windows come and go while the harness looks at them: a request about a
 // window that has just vanished must not end the test.
@@ -132,12 +118,6 @@ struct ChannelMap {
   unsigned long max = 0;
 };
 
-std::string Sanitized(std::string s) {
-  for (char& c : s)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_')) c = '_';
-  return s;
-}
-
 const char* kOpenboxConfig = R"(<?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
   <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
@@ -155,281 +135,6 @@ const char* kOpenboxConfig = R"(<?xml version="1.0" encoding="UTF-8"?>
 )";
 
 }  // namespace
-
-bool WaitUntil(const std::function<bool()>& done, Millis timeout, Millis poll) {
-  const auto deadline = Clock::now() + timeout;
-  for (;;) {
-    if (done()) return true;
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(poll);
-  }
-}
-
-fs::path ProgramPath(const std::string& envName, const char* builtIn) {
-  if (const char* fromEnv = std::getenv(envName.c_str()); fromEnv && *fromEnv) return fromEnv;
-  return builtIn ? fs::path(builtIn) : fs::path();
-}
-
-// ---------------------------------------------------------------- files
-
-TempDir::TempDir(const std::string& prefix) {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = (fs::path(base && *base ? base : "/tmp") / (prefix + "-XXXXXX")).string();
-  if (!mkdtemp(pattern.data())) Fail("mkdtemp " + pattern + ": " + std::strerror(errno));
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  if (keep_) return;
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  if (!out) Fail("cannot write " + path.string());
-}
-
-// ---------------------------------------------------------------- processes
-
-std::optional<Millis> CpuTime(pid_t pid) {
-  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  // The command's name, in parentheses, may hold blanks and parentheses of
-  // its own: the fields are counted from the last ')'.
-  const auto close = stat.rfind(')');
-  if (close == std::string::npos) return std::nullopt;
-  std::istringstream fields(stat.substr(close + 1));
-  std::string field;
-  long long utime = -1, stime = -1;
-  // Field 3 (the state) follows the name; utime and stime are fields 14 and 15.
-  for (int n = 3; n <= 15 && fields >> field; ++n) {
-    if (n == 14) utime = std::stoll(field);
-    if (n == 15) stime = std::stoll(field);
-  }
-  if (utime < 0 || stime < 0) return std::nullopt;
-  const long hz = sysconf(_SC_CLK_TCK);
-  return Millis((utime + stime) * 1000 / (hz > 0 ? hz : 100));
-}
-
-std::optional<long> PeakResidentKb(pid_t pid) {
-  std::istringstream status(ReadFile("/proc/" + std::to_string(pid) + "/status"));
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  return std::nullopt;
-}
-
-std::string Describe(const ExitStatus& status) {
-  return status.exited ? "exit code " + std::to_string(status.code)
-                       : std::string("signal ") + strsignal(status.code);
-}
-
-Process::Process(const LaunchOptions& options) : stdout_(options.stdoutPath), stderr_(options.stderrPath) {
-  if (options.argv.empty()) Fail("no program to start");
-
-  // Everything the child needs is built before fork: after it, only
-  // async-signal-safe calls.
-  std::map<std::string, std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry(*e);
-    const auto eq = entry.find('=');
-    if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
-  }
-  for (const auto& name : options.unsetEnv) env.erase(name);
-  for (const auto& [name, value] : options.env) env[name] = value;
-  std::vector<std::string> envText;
-  for (const auto& [name, value] : env) envText.push_back(name + "=" + value);
-  std::vector<char*> envp, argv;
-  for (auto& e : envText) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> args = options.argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  auto openOut = [](const fs::path& p) {
-    const int fd = open(p.empty() ? "/dev/null" : p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) Fail("cannot open " + p.string() + ": " + std::strerror(errno));
-    return fd;
-  };
-  const int outFd = openOut(options.stdoutPath);
-  const int errFd = openOut(options.stderrPath);
-  const int inFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) Fail("pipe2");
-  const std::string dir = options.workingDir.string();
-  const pid_t parent = getpid();
-
-  pid_ = fork();
-  if (pid_ < 0) Fail(std::string("fork: ") + std::strerror(errno));
-  if (pid_ == 0) {
-    setpgid(0, 0);
-    // The child must not outlive a test that crashes.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(127);
-    dup2(inFd, 0);
-    dup2(outFd, 1);
-    dup2(errFd, 2);
-    if (options.passFd == 3)
-      fcntl(3, F_SETFD, 0);
-    else if (options.passFd >= 0)
-      dup2(options.passFd, 3);
-    if (!dir.empty() && chdir(dir.c_str()) != 0) {
-      const int err = errno;
-      (void)!write(report[1], &err, sizeof err);
-      _exit(127);
-    }
-    execvpe(argv[0], argv.data(), envp.data());
-    const int err = errno;
-    (void)!write(report[1], &err, sizeof err);
-    _exit(127);
-  }
-  // Both sides set the group, so a kill right after the start reaches it.
-  setpgid(pid_, pid_);
-  close(report[1]);
-  close(outFd);
-  close(errFd);
-  close(inFd);
-  int err = 0;
-  ssize_t got;
-  do got = read(report[0], &err, sizeof err);
-  while (got < 0 && errno == EINTR);
-  close(report[0]);
-  if (got == sizeof err) {
-    reap(true);
-    Fail("cannot start " + options.argv[0] + ": " + std::strerror(err));
-  }
-}
-
-Process::~Process() {
-  if (pid_ > 0 && !status_) Kill();
-}
-
-std::optional<ExitStatus> Process::reap(bool block) {
-  if (status_) return status_;
-  // Looked at without reaping first: while the leader is a zombie its id
-  // cannot be reused, so whatever is left of its group can be killed safely.
-  siginfo_t info{};
-  int r;
-  do r = waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT | (block ? 0 : WNOHANG));
-  while (r < 0 && errno == EINTR);
-  if (r != 0 || info.si_pid != pid_) return std::nullopt;
-  kill(-pid_, SIGKILL);
-  int raw = 0;
-  while (waitpid(pid_, &raw, 0) < 0 && errno == EINTR) {
-  }
-  ExitStatus s;
-  s.exited = WIFEXITED(raw);
-  s.code = s.exited ? WEXITSTATUS(raw) : WTERMSIG(raw);
-  status_ = s;
-  return status_;
-}
-
-bool Process::Running() { return !reap(false); }
-
-std::optional<ExitStatus> Process::WaitForExit(Millis timeout) {
-  WaitUntil([&] { return !Running(); }, timeout, 5ms);
-  return status_;
-}
-
-ExitStatus Process::Kill() {
-  if (status_) return *status_;
-  kill(-pid_, SIGTERM);
-  if (!WaitForExit(3s)) {
-    kill(-pid_, SIGKILL);
-    reap(true);
-  }
-  return *status_;
-}
-
-std::string Process::Stdout() const { return stdout_.empty() ? std::string() : ReadFile(stdout_); }
-std::string Process::Stderr() const { return stderr_.empty() ? std::string() : ReadFile(stderr_); }
-std::string Process::Output() const {
-  return "--- stdout of pid " + std::to_string(pid_) + "\n" + Stdout() + "--- stderr\n" + Stderr() + "---\n";
-}
-
-ProgramCopy::ProgramCopy(const fs::path& built) : dir_("quibbet-run") {
-  if (built.empty() || !fs::exists(built)) Fail("no program at '" + built.string() + "'");
-  exe_ = dir_.Path() / built.filename();
-  fs::copy_file(built, exe_);
-  fs::permissions(exe_, fs::perms::owner_all, fs::perm_options::add);
-}
-
-fs::path ProgramCopy::IniPath() const { return dir_.Path() / (exe_.stem().string() + ".ini"); }
-bool ProgramCopy::IniExists() const { return fs::exists(IniPath()); }
-std::string ProgramCopy::ReadIni() const { return ReadFile(IniPath()); }
-void ProgramCopy::WriteIni(const std::string& bytes) const { WriteFile(IniPath(), bytes); }
-
-// ---------------------------------------------------------------- windows
-
-std::ostream& operator<<(std::ostream& os, const Rect& r) {
-  return os << r.width << "x" << r.height << "+" << r.x << "+" << r.y;
-}
-
-bool WindowInfo::HasState(const std::string& atom) const {
-  return std::find(netWmState.begin(), netWmState.end(), atom) != netWmState.end();
-}
-
-bool WindowInfo::Decorated() const {
-  if (frameExtents && std::any_of(frameExtents->begin(), frameExtents->end(), [](long e) { return e != 0; }))
-    return true;
-  return frameGeometry.width != geometry.width || frameGeometry.height != geometry.height;
-}
-
-std::ostream& operator<<(std::ostream& os, const WindowInfo& w) {
-  os << "window 0x" << std::hex << w.id << std::dec << " '" << w.title << "' pid " << w.pid << " at "
-     << w.geometry << (w.viewable ? " viewable" : " not viewable")
-     << (w.overrideRedirect ? " override-redirect" : "") << " frame " << w.frameGeometry << " extents";
-  if (w.frameExtents)
-    for (long e : *w.frameExtents) os << " " << e;
-  else
-    os << " none";
-  os << " state";
-  for (const auto& s : w.netWmState) os << " " << s;
-  os << " type";
-  for (const auto& t : w.windowType) os << " " << t;
-  return os;
-}
-
-// ---------------------------------------------------------------- pixels
-
-QImage Capture::ToImage() const {
-  QImage image(area.width, area.height, QImage::Format_RGB32);
-  for (int y = 0; y < area.height; ++y)
-    for (int x = 0; x < area.width; ++x) image.setPixel(x, y, 0xFF000000u | At(x, y));
-  return image;
-}
-
-fs::path ArtefactsDir() {
-#ifdef QUIBBET_E2E_ARTIFACTS
-  fs::path dir = ProgramPath("QUIBBET_E2E_ARTIFACTS", QUIBBET_E2E_ARTIFACTS);
-#else
-  fs::path dir = ProgramPath("QUIBBET_E2E_ARTIFACTS", nullptr);
-#endif
-  if (dir.empty()) dir = fs::temp_directory_path() / "quibbet-e2e-artifacts";
-  fs::create_directories(dir);
-  return dir;
-}
-
-fs::path Capture::SaveArtefact(const std::string& label, int scale) const {
-  std::string name = "capture";
-  if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
-    name = std::string(info->test_suite_name()) + "." + info->name();
-  const fs::path path = ArtefactsDir() / (Sanitized(name + "-" + label) + ".png");
-  const QImage big =
-      ToImage().scaled(area.width * scale, area.height * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-  if (!big.save(QString::fromStdString(path.string()), "PNG")) Fail("cannot save " + path.string());
-  return path;
-}
-
-// ---------------------------------------------------------------- session
 
 XSession::XSession() : XSession(Options{}) {}
 
@@ -450,8 +155,8 @@ XSession::XSession(const Options& options) : dir_("quibbet-x") {
   server.argv = {"Xvfb",    "-displayfd", "3",        "-screen", "0",
                  std::to_string(options.width) + "x" + std::to_string(options.height) + "x24",
                  "-nolisten", "tcp",      "-dpi",     "96",      "-nocursor", "-noreset"};
-  server.stdoutPath = dir_.Path() / "xvfb.out";
-  server.stderrPath = dir_.Path() / "xvfb.err";
+  server.stdoutPath = dir_.path() / "xvfb.out";
+  server.stderrPath = dir_.path() / "xvfb.err";
   server.passFd = ready[1];
   try {
     server_ = std::make_unique<Process>(server);
@@ -495,23 +200,23 @@ XSession::XSession(const Options& options) : dir_("quibbet-x") {
     xrandr.argv = {"xrandr", "--setmonitor", name, geometry.str(), i == 0 ? "screen" : "none"};
     xrandr.env = {{"DISPLAY", displayName_}};
     xrandr.unsetEnv = {"XAUTHORITY"};
-    xrandr.stdoutPath = dir_.Path() / "xrandr.out";
-    xrandr.stderrPath = dir_.Path() / "xrandr.err";
+    xrandr.stdoutPath = dir_.path() / "xrandr.out";
+    xrandr.stderrPath = dir_.path() / "xrandr.err";
     Process p(xrandr);
     const auto status = p.WaitForExit(kWaitTimeout);
     if (!status || !status->Ok()) Fail("xrandr --setmonitor " + name + " " + geometry.str() + " failed\n" + p.Output());
   }
 
   if (!options.windowManager) return;
-  WriteFile(dir_.Path() / "rc.xml", kOpenboxConfig);
+  support::WriteBytes(dir_.path() / "rc.xml", kOpenboxConfig);
   LaunchOptions wm;
-  wm.argv = {"openbox", "--config-file", (dir_.Path() / "rc.xml").string(), "--sm-disable"};
-  const std::string home = dir_.Path().string();
+  wm.argv = {"openbox", "--config-file", (dir_.path() / "rc.xml").string(), "--sm-disable"};
+  const std::string home = dir_.path().string();
   wm.env = {{"DISPLAY", displayName_},   {"HOME", home},          {"XDG_CONFIG_HOME", home},
             {"XDG_CACHE_HOME", home},    {"XDG_DATA_HOME", home}, {"XDG_CONFIG_DIRS", home}};
   wm.unsetEnv = {"XAUTHORITY", "SESSION_MANAGER"};
-  wm.stdoutPath = dir_.Path() / "openbox.out";
-  wm.stderrPath = dir_.Path() / "openbox.err";
+  wm.stdoutPath = dir_.path() / "openbox.out";
+  wm.stderrPath = dir_.path() / "openbox.err";
   wm_ = std::make_unique<Process>(wm);
 
   // A window manager is ready when the root names a check window that names
@@ -832,8 +537,8 @@ bool XSession::Xdotool(const std::vector<std::string>& args) const {
   o.argv.insert(o.argv.end(), args.begin(), args.end());
   o.env = {{"DISPLAY", displayName_}};
   o.unsetEnv = {"XAUTHORITY"};
-  o.stdoutPath = dir_.Path() / "xdotool.out";
-  o.stderrPath = dir_.Path() / "xdotool.err";
+  o.stdoutPath = dir_.path() / "xdotool.out";
+  o.stderrPath = dir_.path() / "xdotool.err";
   Process p(o);
   const auto status = p.WaitForExit(kWaitTimeout);
   if (status && status->Ok()) return true;
@@ -861,94 +566,13 @@ bool XSession::DoubleClick(int button) const {
 }
 
 std::string XSession::Logs() const {
-  std::string logs = "--- X session " + displayName_ + " in " + dir_.Path().string() + "\n";
+  std::string logs = "--- X session " + displayName_ + " in " + dir_.path().string() + "\n";
   for (const char* name : {"xvfb.err", "xrandr.err", "openbox.out", "openbox.err"}) {
-    const fs::path p = dir_.Path() / name;
-    if (fs::exists(p)) logs += std::string("--- ") + name + "\n" + ReadFile(p);
+    const fs::path p = dir_.path() / name;
+    if (fs::exists(p)) logs += std::string("--- ") + name + "\n" + support::ReadBytes(p);
   }
   return logs;
 }
-
-// ---------------------------------------------------------------- focus
-
-FocusWindow::FocusWindow(const XSession& session, const Rect& where, const std::string& title) : session_(session) {
-  dpy_ = XOpenDisplay(session.DisplayName().c_str());
-  if (!dpy_) Fail("cannot open display " + session.DisplayName());
-  const ::Window root = DefaultRootWindow(dpy_);
-  window_ = XCreateSimpleWindow(dpy_, root, where.x, where.y, static_cast<unsigned>(where.width),
-                                static_cast<unsigned>(where.height), 0, BlackPixel(dpy_, DefaultScreen(dpy_)),
-                                WhitePixel(dpy_, DefaultScreen(dpy_)));
-  XStoreName(dpy_, window_, title.c_str());
-  XSizeHints size{};
-  size.flags = USPosition | USSize;
-  size.x = where.x;
-  size.y = where.y;
-  size.width = where.width;
-  size.height = where.height;
-  XSetWMNormalHints(dpy_, window_, &size);
-  XWMHints hints{};
-  hints.flags = InputHint | StateHint;
-  hints.input = True;
-  hints.initial_state = NormalState;
-  XSetWMHints(dpy_, window_, &hints);
-  XSelectInput(dpy_, window_, KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask);
-  XMapWindow(dpy_, window_);
-  XFlush(dpy_);
-  const bool mapped = WaitUntil([&] {
-    XWindowAttributes a;
-    return XGetWindowAttributes(dpy_, window_, &a) && a.map_state == IsViewable;
-  });
-  if (!mapped) Fail("the focus window was not mapped");
-}
-
-FocusWindow::~FocusWindow() {
-  if (!dpy_) return;
-  XDestroyWindow(dpy_, window_);
-  XCloseDisplay(dpy_);
-}
-
-bool FocusWindow::HasFocus() const {
-  ::Window focus = 0;
-  int revert = 0;
-  XGetInputFocus(dpy_, &focus, &revert);
-  return focus == window_;
-}
-
-bool FocusWindow::TakeFocus(Millis timeout) {
-  XEvent ev{};
-  ev.xclient.type = ClientMessage;
-  ev.xclient.window = window_;
-  ev.xclient.message_type = AtomOf(dpy_, "_NET_ACTIVE_WINDOW");
-  ev.xclient.format = 32;
-  ev.xclient.data.l[0] = 2;  // from a pager: the window manager obeys without focus-stealing rules
-  ev.xclient.data.l[1] = CurrentTime;
-  XSendEvent(dpy_, DefaultRootWindow(dpy_), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
-  XSetInputFocus(dpy_, window_, RevertToParent, CurrentTime);
-  XFlush(dpy_);
-  return WaitUntil([&] { return HasFocus(); }, timeout);
-}
-
-void FocusWindow::drain() {
-  while (XPending(dpy_)) {
-    XEvent ev;
-    XNextEvent(dpy_, &ev);
-    if (ev.type == KeyPress || ev.type == KeyRelease)
-      keys_.emplace_back(XLookupKeysym(&ev.xkey, 0), ev.type == KeyPress);
-  }
-}
-
-bool FocusWindow::WaitForKey(const std::string& keysym, bool press, Millis timeout) {
-  const KeySym sym = XStringToKeysym(keysym.c_str());
-  return WaitUntil(
-      [&] {
-        drain();
-        return std::find(keys_.begin(), keys_.end(), std::make_pair(static_cast<unsigned long>(sym), press)) !=
-               keys_.end();
-      },
-      timeout);
-}
-
-// ---------------------------------------------------------------- fixture
 
 WindowInfo XSession::WaitUntilStill(WindowId window, Still what, Millis timeout) const {
   auto same = [what](const WindowInfo& a, const WindowInfo& b) {
@@ -963,13 +587,6 @@ WindowInfo XSession::WaitUntilStill(WindowId window, Still what, Millis timeout)
     return still;
   }, timeout, 50ms);
   return last;
-}
-
-void XSessionTest::SetUp() { session_ = std::make_unique<XSession>(SessionOptions()); }
-
-void XSessionTest::TearDown() {
-  if (session_ && HasFailure()) std::cerr << session_->Logs();
-  session_.reset();
 }
 
 }  // namespace e2e
