@@ -47,18 +47,6 @@ bool Stopped(pid_t pid) {
   return close != std::string::npos && close + 2 < stat.size() && (stat[close + 2] == 'T' || stat[close + 2] == 't');
 }
 
-void SendClose(Display* d, WindowId window) {
-  XEvent ev{};
-  ev.xclient.type = ClientMessage;
-  ev.xclient.window = window;
-  ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  ev.xclient.format = 32;
-  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-  ev.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, window, False, NoEventMask, &ev);
-  XFlush(d);
-}
-
 // Stage 1 at start-up: a corridor below the plate, where a press reaches the
 // form until the figures come by.
 constexpr int kCorridorX = 3, kCorridorY = 19;
@@ -215,9 +203,9 @@ TEST_F(Ending, TheWindowManagersCloseWithTheDialogOpenEndsAndSaves) {
     ASSERT_NO_FATAL_FAILURE(MoveTo(120, 340));
     const auto dialog = OpenDialog();
     ASSERT_TRUE(dialog) << "no dialog opened";
-    if (c.dialogFirst) SendClose(X().Dpy(), *dialog);
-    SendClose(X().Dpy(), window_);
-    if (c.dialogAfter) SendClose(X().Dpy(), *dialog);
+    if (c.dialogFirst) SendWindowManagerClose(X().Dpy(), *dialog);
+    SendWindowManagerClose(X().Dpy(), window_);
+    if (c.dialogAfter) SendWindowManagerClose(X().Dpy(), *dialog);
     EXPECT_TRUE(EndsWith(0));
     EXPECT_EQ(copy_.ReadIni(), StoredPlace(120, 340));
   }

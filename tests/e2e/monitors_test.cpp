@@ -174,16 +174,7 @@ TEST_P(Stored, APlaceOnAMonitorIsKeptAnyOtherCentredAndTheExitWritesWhereTheWind
 
   // The close a window manager sends ends the game the way the menu's exit
   // does, with the place written.
-  Display* d = X().Dpy();
-  XEvent ev{};
-  ev.xclient.type = ClientMessage;
-  ev.xclient.window = window_;
-  ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  ev.xclient.format = 32;
-  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-  ev.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, window_, False, NoEventMask, &ev);
-  XFlush(d);
+  SendWindowManagerClose(X().Dpy(), window_);
   ASSERT_TRUE(EndsCleanly());
   const std::string written = c.kept ? ini
                                      : "[Data]\r\nX=" + std::to_string(at.x * kTwipsPerPixel) +

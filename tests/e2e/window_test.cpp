@@ -266,16 +266,7 @@ TEST_F(WindowHandling, TheWindowManagersCloseSavesThePlaceAndEndsTheGame) {
   // manager, the end of the session).
   std::filesystem::remove(copy_.IniPath());
   ASSERT_NO_FATAL_FAILURE(StartGame());
-  Display* d = X().Dpy();
-  XEvent ev{};
-  ev.xclient.type = ClientMessage;
-  ev.xclient.window = window_;
-  ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  ev.xclient.format = 32;
-  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-  ev.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, window_, False, NoEventMask, &ev);
-  XFlush(d);
+  SendWindowManagerClose(X().Dpy(), window_);
   ASSERT_TRUE(EndsCleanly()) << "closed, the game must not run on without a window";
   EXPECT_EQ(Printable(copy_.ReadIni()), Printable("[Data]\r\nX=" + std::to_string(place_.x * kTwipsPerPixel) +
                                                   "\r\nY=" + std::to_string(place_.y * kTwipsPerPixel) + "\r\n"));

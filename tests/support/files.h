@@ -51,6 +51,17 @@ struct Outcome {
   std::string message;
 };
 
+// What a check run in a child process came to.
+struct ChildResult {
+  bool couldNotSwitch = false;  // the child could not become the user asked for
+  bool passed = false;
+  std::string problem;          // what went wrong, from the check or its process
+};
+// Runs `check` in a child process as `uid` (dropping root for it when it
+// differs from the test's own). `check` returns an empty text when all is
+// well, else what went wrong.
+ChildResult RunAs(uid_t uid, const std::function<std::string()>& check);
+
 // Runs `check` in a child process that cannot override permission bits: as
 // root the child gives up root for the nobody account, which then owns
 // `scratch`. `check` returns an empty text when all is well, else what went

@@ -183,31 +183,6 @@ INSTANTIATE_TEST_SUITE_P(AtOnce, Writers,
 
 // ---------------------------------------------------------------- files the user protected
 
-// Runs `check` in a child process as `uid` (dropping root for it when asked);
-// returns what went wrong, empty when nothing did.
-std::string RunAs(uid_t uid, const std::function<std::string()>& check) {
-  int pipeFds[2];
-  if (::pipe(pipeFds) != 0) return "pipe failed";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(pipeFds[0]);
-    if (uid != ::geteuid() && (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0)) ::_exit(77);
-    const std::string problem = check();
-    [[maybe_unused]] const ssize_t n = ::write(pipeFds[1], problem.data(), problem.size());
-    ::_exit(problem.empty() ? 0 : 1);
-  }
-  ::close(pipeFds[1]);
-  std::string problem;
-  char chunk[512];
-  for (ssize_t n; (n = ::read(pipeFds[0], chunk, sizeof chunk)) > 0;) problem.append(chunk, static_cast<std::size_t>(n));
-  ::close(pipeFds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) return "could not become uid " + std::to_string(uid);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return problem.empty() ? "the check's process died" : problem;
-  return {};
-}
-
 struct Protected {
   const char* label;
   bool asRoot;       // else as nobody
@@ -245,11 +220,11 @@ TEST_P(ProtectedFiles, AreNeverReplaced) {
   struct stat was;
   ASSERT_EQ(::stat(real.c_str(), &was), 0);
 
-  EXPECT_EQ(RunAs(writer, [&]() -> std::string {
+  EXPECT_EQ(support::RunAs(writer, [&]() -> std::string {
               if (platform::WritePrivateProfileStrings("Data", {{"X", "450"}, {"Y", "-150"}}, path))
                 return "the write went through";
               return {};
-            }),
+            }).problem,
             "");
   struct stat is;
   ASSERT_EQ(::stat(real.c_str(), &is), 0);

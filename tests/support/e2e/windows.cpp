@@ -1,5 +1,7 @@
 #include "windows.h"
 
+#include <X11/Xlib.h>
+
 #include <algorithm>
 
 namespace e2e {
@@ -31,6 +33,18 @@ std::ostream& operator<<(std::ostream& os, const WindowInfo& w) {
   os << " type";
   for (const auto& t : w.windowType) os << " " << t;
   return os;
+}
+
+void SendWindowManagerClose(Display* d, WindowId window) {
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = window;
+  ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  ev.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, window, False, NoEventMask, &ev);
+  XFlush(d);
 }
 
 }  // namespace e2e

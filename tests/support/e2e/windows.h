@@ -48,4 +48,8 @@ struct WindowQuery {
   bool viewable = true;             // only mapped and viewable windows
 };
 
+// Sends `window` the close a window manager sends for its close command
+// (Alt+F4, a task manager, the end of the session): WM_DELETE_WINDOW.
+void SendWindowManagerClose(Display* d, WindowId window);
+
 }  // namespace e2e
