@@ -143,11 +143,12 @@ int main(int argc, char** argv) {
   if (line.exitCode) return *line.exitCode;
 
   if (!platform::ChooseWindowSystem(argc, argv)) return 1;
+  platform::ChooseEventLoop();
   QApplication app(argc, argv);
   platform::SetProcessPolicy();
   NameTheProgramOnTheDesktop();
-  // The program ends through its menu or a double-click, never because its
-  // last visible window (a dialog, say) closed.
+  // The program ends through End (its menu, a double-click, the end of the
+  // session), never because its last visible window (a dialog, say) closed.
   QApplication::setQuitOnLastWindowClosed(false);
   platform::UseDesktopKeyboard();
   Form1 form;

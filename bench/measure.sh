@@ -30,7 +30,9 @@
 #     /proc/PID/smaps_rollup at the end of play.
 # It prints the median of the runs and the game's ratios to the floors.
 # QUIBBET_MEASURE_KEEP=1 keeps the folder with every program's and watcher's
-# output.
+# output. QUIBBET_MEASURE_INI=FILE puts a copy of FILE (holes kept) beside the
+# game as its settings file, so that a start with it can be set beside a start
+# without one.
 set -euo pipefail
 
 build=${1:?usage: bench/measure.sh BUILD_DIR [PLAY_SECONDS [QUIET_SECONDS [RUNS]]]}
@@ -124,11 +126,15 @@ for ((run = 1; run <= runs; run++)); do
     fb[$p]=$session_fb
   done
   sleep 0.5  # openbox names itself a moment before it manages the first window
-  # Each program from a folder of its own: no settings file, a private runtime
-  # folder. The next starts once this one's first frame is on the screen.
+  # Each program from a folder of its own: no settings file (unless
+  # QUIBBET_MEASURE_INI gives the game one), a private runtime folder. The next
+  # starts once this one's first frame is on the screen.
   for p in "${order[@]}"; do
     dir=$work/$run/$p
     cp "${bin[$p]}" "$dir/"
+    if [ "$p" = game ] && [ -n "${QUIBBET_MEASURE_INI:-}" ]; then
+      cp --sparse=always "$QUIBBET_MEASURE_INI" "$dir/$(basename "${bin[$p]}").ini"
+    fi
     t0=$(now_ns)
     # shellcheck disable=SC2086 # where[] holds two numbers or nothing
     DISPLAY=${display[$p]} QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$dir \

@@ -1,7 +1,10 @@
 #include "platform/compositor.h"
 
+#include <algorithm>
+
 #include <QRegion>
 
+#include "platform/colour.h"
 #include "platform/internal.h"
 #include "platform/pixels.h"
 #include "platform/surface.h"
@@ -9,25 +12,68 @@
 namespace platform {
 namespace {
 
-// A label has no background: only its text's pixels cover what lies under it.
-void ComposeLabel(QImage& frame, const Label& label, QPoint origin, const QRegion& clip) {
-  const QRect box = SurfaceAccess::Geometry(label).translated(origin);
-  const QRegion area = clip & QRegion(box);
-  if (area.isEmpty()) return;
-  const QImage text = label.Render();
-  for (const QRect& r : area) {
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-      for (int x = r.left(); x <= r.right(); ++x) {
-        const QRgb c = text.pixel(x - box.x(), y - box.y());
-        if (qAlpha(c) != 0) frame.setPixel(x, y, c | 0xFF000000u);
-      }
-    }
+// A frame is composed at every tick, and the maze's, the player's and the
+// canvas's shapes have a span for every run of pixels in every row: the
+// toolkit's calls for a rectangle or an image's pixels cost more than copying
+// a span itself. So the frame's pixels are written through plain pointers and
+// rectangles are clipped as plain numbers.
+struct Box {
+  int left, top, right, bottom;  // right and bottom just outside
+
+  static Box Of(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+  Box Within(const Box& o) const {
+    return {std::max(left, o.left), std::max(top, o.top), std::min(right, o.right), std::min(bottom, o.bottom)};
   }
+  bool Empty() const { return left >= right || top >= bottom; }
+  QRect Rect() const { return QRect(left, top, right - left, bottom - top); }
+};
+
+struct Pixels {
+  QRgb* bits;
+  qsizetype stride;  // in pixels
+  QRgb* At(int x, int y) const { return bits + y * stride + x; }
+};
+
+// Calls `each` with the boxes where a child shows: inside its parent's clip,
+// its own box and its shape. Under a clip of one rectangle (a child of the
+// window itself) each span of the shape is clipped to a box, with none of the
+// region arithmetic and allocations of building the intersection.
+template <typename Each>
+void ForEachBox(const QRegion& clip, const QRect& box, const std::optional<QRegion>& shape, Each each) {
+  if (clip.rectCount() <= 1) {
+    const Box bound = Box::Of(clip.boundingRect()).Within(Box::Of(box));
+    if (bound.Empty()) return;
+    if (!shape) return each(bound);
+    const int dx = box.left(), dy = box.top();
+    for (const QRect& r : *shape) {
+      const Box inside = Box{r.left() + dx, r.top() + dy, r.left() + r.width() + dx, r.top() + r.height() + dy}.Within(bound);
+      if (!inside.Empty()) each(inside);
+    }
+    return;
+  }
+  QRegion area = clip & QRegion(box);
+  if (shape) area &= shape->translated(box.topLeft());
+  for (const QRect& r : area) each(Box::Of(r));
 }
 
-// `clip` is where the parent shows, in the frame's pixels; `origin` is the
-// parent's top-left corner there.
-void ComposeChildren(QImage& frame, const Surface& parent, QPoint origin, const QRegion& clip) {
+// A label has no background: only its text's pixels cover what lies under it.
+void ComposeLabel(const Pixels& frame, const Label& label, QPoint origin, const QRegion& clip) {
+  const QRect box = SurfaceAccess::Geometry(label).translated(origin);
+  if (!clip.boundingRect().intersects(box)) return;
+  const QImage text = label.Render();
+  ForEachBox(clip, box, std::nullopt, [&](const Box& b) {
+    for (int y = b.top; y < b.bottom; ++y) {
+      const auto* from = reinterpret_cast<const QRgb*>(text.constScanLine(y - box.y())) - box.x();
+      QRgb* to = frame.At(0, y);
+      for (int x = b.left; x < b.right; ++x)
+        if (qAlpha(from[x]) != 0) to[x] = from[x] | 0xFF000000u;
+    }
+  });
+}
+
+// `clip` is where the parent shows, in the frame's pixels (the frame's box, at
+// most); `origin` is the parent's top-left corner there.
+void ComposeChildren(const Pixels& frame, const Surface& parent, QPoint origin, const QRegion& clip) {
   for (const auto& child : SurfaceAccess::Children(parent)) {
     if (const Label* l = child.label) {
       if (l->Visible()) ComposeLabel(frame, *l, origin, clip);
@@ -36,14 +82,32 @@ void ComposeChildren(QImage& frame, const Surface& parent, QPoint origin, const 
     const Surface& s = *child.surface;
     if (!s.Visible()) continue;
     const QRect box = SurfaceAccess::Geometry(s).translated(origin);
+    Pixels from{nullptr, 0};
+    Box source{0, 0, 0, 0};
+    if (s.ImageAllocated()) {
+      const QImage& image = s.Image();
+      from = {reinterpret_cast<QRgb*>(const_cast<uchar*>(image.constBits())), image.bytesPerLine() / 4};
+      source = Box::Of(QRect(box.topLeft(), image.size()));
+    }
+    const QRgb back = ToQRgb(s.BackColor());
+    const auto draw = [&](const Box& where) {
+      if (from.bits) {
+        const Box b = where.Within(source);
+        for (int y = b.top; y < b.bottom; ++y)
+          std::copy_n(from.At(b.left - box.left(), y - box.top()), b.right - b.left, frame.At(b.left, y));
+      } else {
+        for (int y = where.top; y < where.bottom; ++y) std::fill_n(frame.At(where.left, y), where.right - where.left, back);
+      }
+    };
+    if (SurfaceAccess::Children(s).empty()) {
+      ForEachBox(clip, box, s.Shape(), draw);
+      continue;
+    }
+    // A child with children of its own is their clip, as a whole region.
     QRegion area = clip & QRegion(box);
     if (s.Shape()) area &= s.Shape()->translated(box.topLeft());
     if (area.isEmpty()) continue;
-    if (s.ImageAllocated()) {
-      Blit(frame, s.Image(), box.topLeft(), area);
-    } else {
-      Fill(frame, area, s.BackColor());
-    }
+    for (const QRect& r : area) draw(Box::Of(r));
     ComposeChildren(frame, s, box.topLeft(), area);
   }
 }
@@ -52,7 +116,8 @@ void ComposeChildren(QImage& frame, const Surface& parent, QPoint origin, const 
 
 QImage ComposeFrame(const Surface& window) {
   QImage frame = window.Image().copy();
-  ComposeChildren(frame, window, QPoint(0, 0), QRegion(frame.rect()));
+  const Pixels pixels{reinterpret_cast<QRgb*>(frame.bits()), frame.bytesPerLine() / 4};
+  ComposeChildren(pixels, window, QPoint(0, 0), QRegion(frame.rect()));
   return frame;
 }
 

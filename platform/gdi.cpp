@@ -1,6 +1,8 @@
 #include "platform/gdi.h"
 
+#include <cstring>
 #include <limits>
+#include <string>
 #include <unordered_map>
 #include <variant>
 
@@ -65,6 +67,37 @@ Long BrushColor(HBRUSH brush) {
   return White;
 }
 
+// Regions made from region data, by where the data lies; each keeps a copy of
+// the bytes, so data changed or freed at the same address is never mistaken
+// for what was there.
+class RegionsFromData {
+ public:
+  const QRegion* Find(const char* data, std::size_t size) const {
+    const auto it = made_.find(data);
+    if (it == made_.end() || it->second.bytes.size() != size ||
+        std::memcmp(it->second.bytes.data(), data, size) != 0)
+      return nullptr;
+    return &it->second.region;
+  }
+  void Keep(const char* data, std::size_t size, const QRegion& region) {
+    // The game reads a few dozen blocks; anything more is not worth keeping.
+    if (made_.size() >= 256) made_.clear();
+    made_[data] = {std::string(data, size), region};
+  }
+
+ private:
+  struct Made {
+    std::string bytes;
+    QRegion region;
+  };
+  std::unordered_map<const char*, Made> made_;
+};
+
+RegionsFromData& MadeBefore() {
+  static RegionsFromData regions;
+  return regions;
+}
+
 }  // namespace
 
 HRGN ExtCreateRegion(const XFORM* xform, std::uint32_t count, const void* data) {
@@ -78,7 +111,12 @@ HRGN ExtCreateRegion(const XFORM* xform, std::uint32_t count, const void* data) 
   if (header->dwSize != sizeof(RGNDATAHEADER) || header->iType != RDH_RECTANGLES) return 0;
   const std::uint64_t room = (count - sizeof(RGNDATAHEADER)) / sizeof(RECT);
   if (header->nCount > room) return 0;
-  const auto* rects = reinterpret_cast<const RECT*>(static_cast<const char*>(data) + sizeof(RGNDATAHEADER));
+  const auto* bytes = static_cast<const char*>(data);
+  const std::size_t used = sizeof(RGNDATAHEADER) + std::size_t{header->nCount} * sizeof(RECT);
+  // The sprites' outlines are made anew from the same data every tick, and
+  // joining the rectangles one by one costs more than comparing the bytes.
+  if (const QRegion* known = MadeBefore().Find(bytes, used)) return Table().Add(*known);
+  const auto* rects = reinterpret_cast<const RECT*>(bytes + sizeof(RGNDATAHEADER));
   QRegion region;
   for (std::uint32_t i = 0; i < header->nCount; ++i) {
     const RECT& r = rects[i];
@@ -86,6 +124,7 @@ HRGN ExtCreateRegion(const XFORM* xform, std::uint32_t count, const void* data) 
     if (r.right == r.left || r.bottom == r.top) continue;
     region += QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
   }
+  MadeBefore().Keep(bytes, used, region);
   return Table().Add(std::move(region));
 }
 

@@ -15,5 +15,8 @@ void Fill(QImage& image, const QRegion& area, Long color);
 // Copies `src` to `dst` with its top-left corner at `at`, only inside `area`
 // (in dst's coordinates). Both images are 32 bits per pixel.
 void Blit(QImage& dst, const QImage& src, QPoint at, const QRegion& area);
+// The same for one rectangle.
+void FillRect(QImage& image, const QRect& rect, QRgb rgb);
+void CopyRect(QImage& dst, const QImage& src, QPoint at, const QRect& rect);
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -62,6 +63,7 @@ struct AppFacts {
   std::string path;
   std::string exeName;
   bool overridden = false;
+  bool resolved = false;
 };
 
 AppFacts& Facts() {
@@ -71,13 +73,20 @@ AppFacts& Facts() {
 
 void ResolveExecutable() {
   AppFacts& f = Facts();
-  if (f.overridden || !f.path.empty()) return;
+  if (f.overridden || f.resolved) return;
+  f.resolved = true;
   std::error_code ec;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) exe = "/quibbet";
-  f.path = exe.parent_path().string();
-  if (f.path.empty()) f.path = "/";
-  f.exeName = exe.stem().string();
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec && exe.is_absolute()) {
+    f.path = exe.parent_path().string();
+    f.exeName = exe.stem().string();
+    return;
+  }
+  // Without /proc the folder is unknown, and no guess (the root, the working
+  // folder) is safe to write in; the name the program was started by stays.
+  f.path.clear();
+  f.exeName = std::filesystem::path(program_invocation_short_name).stem().string();
+  if (f.exeName.empty()) f.exeName = "quibbet";
 }
 
 }  // namespace

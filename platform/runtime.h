@@ -81,7 +81,8 @@ Long WorkAreaHeightPixels();
 
 // Facts about the program.
 namespace App {
-// The folder of the executable, without a trailing "/" unless it is the root.
+// The folder of the executable, without a trailing "/" unless it is the root;
+// empty when it cannot be found.
 std::string Path();
 // The executable's name without its extension.
 std::string EXEName();

@@ -186,14 +186,25 @@ Long Surface::Point(Single x, Single y) const {
   const int px = pxX(x), py = pxY(y);
   if (!QRect(QPoint(0, 0), imageSize()).contains(px, py)) return -1;
   if (image_.isNull()) return ResolveColor(backColor_);
-  return FromQRgb(image_.pixel(px, py));
+  // The rules read a few dozen pixels a tick: straight from the row, since the
+  // image is always 32 bits a pixel.
+  return FromQRgb(reinterpret_cast<const QRgb*>(image_.constScanLine(py))[px]);
 }
 
 void Surface::PaintPicture(const Picture& picture, Single x, Single y) {
   const int px = pxX(x), py = pxY(y);
-  QRegion area = QRegion(px, py, picture.WidthPx(), picture.HeightPx()) & QRegion(QRect(QPoint(0, 0), imageSize()));
-  if (clip_) area &= *clip_;
-  if (!area.isEmpty()) Blit(pixels(), picture.Image(), QPoint(px, py), area);
+  // Each sprite of every tick comes here: the picture's box clipped as a
+  // rectangle, and each of the clip's rectangles on their own, rather than
+  // through region arithmetic.
+  const QRect box = QRect(px, py, picture.WidthPx(), picture.HeightPx()) & QRect(QPoint(0, 0), imageSize());
+  if (!box.isEmpty()) {
+    if (!clip_) {
+      CopyRect(pixels(), picture.Image(), QPoint(px, py), box);
+    } else if (clip_->boundingRect().intersects(box)) {
+      QImage& image = pixels();
+      for (const QRect& r : *clip_) CopyRect(image, picture.Image(), QPoint(px, py), r & box);
+    }
+  }
   changed();
 }
 

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <vector>
 
 #include <QAbstractEventDispatcher>
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -15,6 +19,8 @@
 #include "platform/runtime.h"
 #include "platform/surface.h"
 #include "platform/x11_frame.h"
+
+#include <xcb/xcb.h>
 
 namespace platform {
 namespace {
@@ -80,6 +86,53 @@ void ShowFramesBeforeTheLoopWaits() {
   }
 }
 
+// The window manager's close (WM_DELETE_WINDOW) of one of our windows, taken
+// before the toolkit sees it: the toolkit drops the close of a window that a
+// modal dialog blocks, and the game's window must close whatever is open over
+// it. The close runs from the event loop, as the toolkit's own would.
+class CloseRequests : public QAbstractNativeEventFilter {
+ public:
+  explicit CloseRequests(xcb_connection_t* c) : protocols_(Atom(c, "WM_PROTOCOLS")), close_(Atom(c, "WM_DELETE_WINDOW")) {}
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t" || !protocols_ || !close_) return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE) return false;
+    const auto* m = static_cast<const xcb_client_message_event_t*>(message);
+    if (m->format != 32 || m->type != protocols_ || m->data.data32[0] != close_) return false;
+    const WId id = m->window;
+    if (!dynamic_cast<SurfaceWidget*>(QWidget::find(id))) return false;
+    QMetaObject::invokeMethod(
+        qApp,
+        [id] {
+          if (auto* w = dynamic_cast<SurfaceWidget*>(QWidget::find(id))) w->RequestClose();
+        },
+        Qt::QueuedConnection);
+    return true;
+  }
+
+ private:
+  static xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return atom;
+  }
+  xcb_atom_t protocols_;
+  xcb_atom_t close_;
+};
+
+void WatchCloseRequests() {
+  static bool watching = false;
+  if (watching || !qApp) return;
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11 || !x11->connection()) return;
+  watching = true;
+  // Lives as long as the application.
+  qApp->installNativeEventFilter(new CloseRequests(x11->connection()));
+}
+
 }  // namespace
 
 SurfaceWidget::SurfaceWidget(Surface& owner) : QWidget(nullptr), owner_(owner), direct_(CanPutFramesToX11()) {
@@ -87,6 +140,15 @@ SurfaceWidget::SurfaceWidget(Surface& owner) : QWidget(nullptr), owner_(owner), 
   setAttribute(Qt::WA_NoSystemBackground);
   // Nothing of the toolkit's paints this window: no backing store.
   if (direct_) setAttribute(Qt::WA_PaintOnScreen);
+  WatchCloseRequests();
+}
+
+void SurfaceWidget::RequestClose() {
+  if (owner_.onCloseRequest) {
+    owner_.onCloseRequest();
+  } else {
+    close();
+  }
 }
 
 SurfaceWidget::~SurfaceWidget() { Forget(this); }
@@ -151,6 +213,10 @@ void SurfaceWidget::mousePressEvent(QMouseEvent* e) {
 void SurfaceWidget::mouseReleaseEvent(QMouseEvent* e) { e->accept(); }
 
 void SurfaceWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+  // Only the left button double-clicks: for the others the second press is
+  // a press like the first (two right clicks in quick succession must not
+  // end the game while its menu opens).
+  if (e->button() != Qt::LeftButton) return mousePressEvent(e);
   e->accept();
   const Target t = FindIn(owner_, e->position());
   const std::function<void()>& handler = t.label ? t.label->onDblClick : t.surface->onDblClick;

@@ -27,6 +27,9 @@ class SurfaceWidget : public QWidget {
   explicit SurfaceWidget(Surface& owner);
   ~SurfaceWidget() override;
 
+  // The window manager's close, as it came from the window system.
+  void RequestClose();
+
   // The surface's frame has changed.
   void MarkDirty();
   // Composes the frame and puts it, when the window is on the screen; a

@@ -113,6 +113,8 @@ bool Opened(Answer answer, const std::string& what) {
 
 }  // namespace
 
+void ChooseEventLoop() { setenv("QT_NO_GLIB", "1", 0); }
+
 bool ChooseWindowSystem(int argc, char** argv) {
   if (argc > 0 && argv[0] && *argv[0]) {
     const std::string_view self = argv[0];

@@ -13,4 +13,10 @@ namespace platform {
 // Call it before the application object exists.
 bool ChooseWindowSystem(int argc, char** argv);
 
+// Picks the toolkit's own event loop over GLib's when the user has not
+// (QT_NO_GLIB): the game wakes once a tick for one timer and a socket, and
+// GLib's loop costs more at every wakeup, for sources the game never has.
+// Call it before the application object exists.
+void ChooseEventLoop();
+
 }  // namespace platform

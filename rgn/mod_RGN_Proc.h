@@ -3,6 +3,8 @@
 // hand their arguments to.
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/forms.h"
 #include "platform/gdi.h"
@@ -12,10 +14,12 @@
 using platform::Long;
 using platform::Single;
 
-// Settings file.
+// Settings file. The path beside the program is empty when the program's
+// folder cannot be found.
 std::string RGN_SettingsPath();
 std::string RGN_ProcReadIni(const std::string& section, const std::string& key);
 void RGN_ProcWriteIni(const std::string& section, const std::string& key, const std::string& value);
+void RGN_ProcWriteIniKeys(const std::string& section, const std::vector<std::pair<std::string, std::string>>& keys);
 
 // Keys.
 bool RGN_ProcKey(int vk);

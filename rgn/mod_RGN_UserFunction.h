@@ -2,6 +2,8 @@
 // The engine's public procedures, as the forms call them. Most pass their
 // arguments on to the workers of mod_RGN_Proc.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/forms.h"
 #include "platform/surface.h"
@@ -13,6 +15,10 @@ using platform::Single;
 // Settings file beside the program.
 std::string RGN_ReadIni(const std::string& section, const std::string& key);
 void RGN_WriteIni(const std::string& section, const std::string& key, const std::string& value);
+// Several keys of one section, written as RGN_WriteIni would write them one
+// after another, in one replacement of the file: a reader finds all of them
+// or none, and two programs writing at once never mix their keys.
+void RGN_WriteIniKeys(const std::string& section, const std::vector<std::pair<std::string, std::string>>& keys);
 
 // Key reads: true when the key is down now or was pressed since its last read;
 // every read forgets such earlier presses.

@@ -1,7 +1,9 @@
 // The settings file: the program's name with ".ini", in the program's folder.
-// An installed copy cannot write there, so for it alone the file lives in the
-// user's configuration folder under the same name; a copy in a folder the user
-// may write keeps everything beside itself and never looks elsewhere.
+// An installed copy cannot write there, so for it alone the file lives in a
+// folder of its own in the user's configuration folder, under the same name;
+// a copy in a folder the user may write keeps everything beside itself and
+// never looks elsewhere. A program that cannot find its own folder uses the
+// configuration folder too.
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -21,6 +23,8 @@ namespace {
 constexpr std::size_t kBufferChars = 512;
 // One less than the buffer: the value and its NUL always fit.
 constexpr std::uint32_t kPassedSize = 511;
+// The program's own folder inside the configuration folder.
+constexpr const char* kConfigFolderName = "quibbet";
 
 std::string FolderOf(const std::string& file) {
   const std::size_t slash = file.rfind('/');
@@ -28,13 +32,13 @@ std::string FolderOf(const std::string& file) {
   return slash == 0 ? "/" : file.substr(0, slash);
 }
 
-std::string FileNameOf(const std::string& file) {
-  const std::size_t slash = file.rfind('/');
-  return slash == std::string::npos ? file : file.substr(slash + 1);
-}
-
 bool FolderWritable(const std::string& folder) {
   return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+std::string WithSlash(std::string folder) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
 }
 
 // $XDG_CONFIG_HOME, else ~/.config; a relative $XDG_CONFIG_HOME is to be
@@ -49,17 +53,29 @@ std::string UserConfigFolder() {
     home = pw->pw_dir;
   }
   if (home.empty()) return {};
-  if (home.back() != '/') home += '/';
-  return home + ".config";
+  return WithSlash(home) + ".config";
 }
 
-// The user's copy of the settings file, or empty when the folder beside the
-// program can be written and no such copy is wanted.
-std::string UserSettingsPath(const std::string& besideProgram) {
-  if (FolderWritable(FolderOf(besideProgram))) return {};
-  const std::string folder = UserConfigFolder();
-  if (folder.empty()) return {};
-  return folder + (folder.back() == '/' ? "" : "/") + FileNameOf(besideProgram);
+// The user's copy of the settings file, or empty when there is no home.
+std::string UserSettingsPath() {
+  const std::string config = UserConfigFolder();
+  if (config.empty()) return {};
+  return WithSlash(config) + kConfigFolderName + "/" + platform::App::EXEName() + ".ini";
+}
+
+// Where earlier versions kept the user's copy, flat in the configuration
+// folder: still read until the first save writes the file in its own folder,
+// so that nobody's place is lost by the move.
+std::string EarlierUserSettingsPath() {
+  const std::string config = UserConfigFolder();
+  if (config.empty()) return {};
+  return WithSlash(config) + platform::App::EXEName() + ".ini";
+}
+
+// The file beside the program when that is where the settings live, else empty.
+std::string ProgramSettingsPath() {
+  const std::string beside = RGN_SettingsPath();
+  return !beside.empty() && FolderWritable(FolderOf(beside)) ? beside : std::string();
 }
 
 bool IsFile(const std::string& path) {
@@ -67,14 +83,15 @@ bool IsFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The configuration folder is private to the user, as the base directory rules
-// ask of folders made for it.
-bool MakeFolders(const std::string& folder) {
-  for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-    const std::string part = folder.substr(0, slash);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    if (slash == std::string::npos) return true;
-  }
+bool MakeFolder(const std::string& folder) { return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST; }
+
+// The configuration folder and the program's own inside it, private to the
+// user as the base directory rules ask of folders made for it. The folder that
+// holds the configuration folder (the home) must be there already: a home
+// that is missing is not ours to make.
+bool MakeConfigFolders(const std::string& file) {
+  const std::string own = FolderOf(file);
+  return MakeFolder(FolderOf(own)) && MakeFolder(own);
 }
 
 std::string TrimSpaces(const std::string& text) {
@@ -86,28 +103,51 @@ std::string TrimSpaces(const std::string& text) {
 }  // namespace
 
 std::string RGN_SettingsPath() {
-  std::string path = platform::App::Path();
-  if (path.empty() || path.back() != '/') path += '/';
-  return path + platform::App::EXEName() + ".ini";
+  const std::string folder = platform::App::Path();
+  if (folder.empty()) return {};
+  return WithSlash(folder) + platform::App::EXEName() + ".ini";
 }
 
 std::string RGN_ProcReadIni(const std::string& section, const std::string& key) {
-  std::string path = RGN_SettingsPath();
-  if (const std::string user = UserSettingsPath(path); !user.empty() && IsFile(user)) path = user;
+  std::string path = ProgramSettingsPath();
+  if (path.empty()) {
+    // The user's copy when there is one (where earlier versions kept it, if
+    // only there), else whatever stands beside the program.
+    path = UserSettingsPath();
+    if (!path.empty() && !IsFile(path)) path = EarlierUserSettingsPath();
+    if (path.empty() || !IsFile(path)) path = RGN_SettingsPath();
+  }
   std::string buffer(kBufferChars, ' ');
-  platform::GetPrivateProfileString(section.c_str(), key.c_str(), nullptr, buffer.data(), kPassedSize, path);
+  if (!path.empty()) {
+    platform::GetPrivateProfileString(section.c_str(), key.c_str(), nullptr, buffer.data(), kPassedSize, path);
+  } else {
+    buffer[0] = '\0';
+  }
   const std::size_t nul = buffer.find('\0');
   return TrimSpaces(nul == std::string::npos ? std::string() : buffer.substr(0, nul));
 }
 
+void RGN_ProcWriteIniKeys(const std::string& section, const std::vector<std::pair<std::string, std::string>>& keys) {
+  std::string path = ProgramSettingsPath();
+  if (path.empty()) {
+    path = UserSettingsPath();
+    if (path.empty() || !MakeConfigFolders(path)) return;
+  }
+  std::vector<platform::ProfileEntry> entries;
+  for (const auto& [key, value] : keys) entries.push_back({key, value});
+  platform::WritePrivateProfileStrings(section.c_str(), entries, path);
+}
+
 void RGN_ProcWriteIni(const std::string& section, const std::string& key, const std::string& value) {
-  std::string path = RGN_SettingsPath();
-  if (const std::string user = UserSettingsPath(path); !user.empty() && MakeFolders(FolderOf(user))) path = user;
-  platform::WritePrivateProfileString(section.c_str(), key.c_str(), value.c_str(), path);
+  RGN_ProcWriteIniKeys(section, {{key, value}});
 }
 
 std::string RGN_ReadIni(const std::string& section, const std::string& key) { return RGN_ProcReadIni(section, key); }
 
 void RGN_WriteIni(const std::string& section, const std::string& key, const std::string& value) {
   RGN_ProcWriteIni(section, key, value);
+}
+
+void RGN_WriteIniKeys(const std::string& section, const std::vector<std::pair<std::string, std::string>>& keys) {
+  RGN_ProcWriteIniKeys(section, keys);
 }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/convert.h"
+#include "platform/process.h"
 #include "platform/runtime.h"
 #include "rgn/mod_RGN_UserFunction.h"
 #include "ui/frm_Version.h"
@@ -31,9 +32,12 @@ frmMenu::frmMenu(Owner owner) : platform::Window("frmMenu"), owner_(std::move(ow
   h_c[1].Click = [this] { h_c_Click(1); };
   mver.Click = [this] { mver_Click(); };
   mend.Click = [this] { mend_Click(); };
+  // The display may go away under the game, taking no window's close with
+  // it: the place it had then is kept all the same.
+  platform::SetXServerLostHandler([this] { SavePlace(); });
 }
 
-frmMenu::~frmMenu() = default;
+frmMenu::~frmMenu() { platform::SetXServerLostHandler(nullptr); }
 
 void frmMenu::MarkSpeed(int index) {
   for (int i = 0; i < kSpeedItems; ++i) h_c[i].Checked = index == i;
@@ -55,10 +59,16 @@ void frmMenu::mend_Click() {
   platform::End();
 }
 
-void frmMenu::QueryUnload() {
+void frmMenu::SavePlace() {
+  // One window's place at one moment: both keys in one write, so that no
+  // failure, signal or second copy of the game ending at the same time can
+  // store the X of one place with the Y of another.
   const Place place = owner_.ReadPlace();
-  RGN_WriteIni("Data", "X", platform::SingleText(place.Left));
-  RGN_WriteIni("Data", "Y", platform::SingleText(place.Top));
+  RGN_WriteIniKeys("Data", {{"X", platform::SingleText(place.Left)}, {"Y", platform::SingleText(place.Top)}});
+}
+
+void frmMenu::QueryUnload() {
+  SavePlace();
   RGN_UnloadOthers(FormName());
   platform::End();
 }

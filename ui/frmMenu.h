@@ -28,6 +28,9 @@ class frmMenu : public platform::Window {
   // start-up sets the interval itself, the speed switch after the marks.
   void MarkSpeed(int index);
 
+  // Stores the game window's place in the settings file, as the exit does.
+  void SavePlace();
+
   void h_c_Click(int Index);
   void mver_Click();
   void mend_Click();

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <functional>
 #include <random>
-#include <stdexcept>
 
 #include "e2e.h"
 #include "game_frame.h"
@@ -30,7 +29,10 @@ namespace fs = std::filesystem;
 // it belongs to the line end), a section is a name in square brackets, an
 // entry is name=value, names are matched without regard to case and with
 // blanks around them ignored, the first entry of a name counts; the value read
-// ends at a NUL, is cut to 510 characters and loses its outer spaces.
+// ends at a NUL, is cut to 510 characters and loses its outer spaces. A file
+// of a megabyte or more reads as none at all.
+
+constexpr std::size_t kSizeLimit = 1 << 20;
 
 std::string Trimmed(std::string s, const char* blanks) {
   const auto first = s.find_first_not_of(blanks);
@@ -74,12 +76,6 @@ std::vector<IniLine> Parse(const std::string& file) {
   return lines;
 }
 
-bool HasDataSection(const std::string& file) {
-  for (const IniLine& l : Parse(file))
-    if (l.header && SameName(l.name, "Data")) return true;
-  return false;
-}
-
 // The text RGN_ReadIni gives for `key` of section "Data".
 std::string ReadValue(const std::string& file, const std::string& key) {
   bool inData = false;
@@ -113,7 +109,7 @@ double Val(const std::string& text) {
 // Where the window stands after start-up with this file, in screen pixels;
 // nothing means centred.
 std::optional<std::array<int, 2>> PlaceFrom(const std::optional<std::string>& file) {
-  if (!file) return std::nullopt;
+  if (!file || file->size() >= kSizeLimit) return std::nullopt;
   const std::string x = ReadValue(*file, "X");
   if (x.empty()) return std::nullopt;
   return std::array{TwipsToPixels(Val(x)), TwipsToPixels(Val(ReadValue(*file, "Y")))};
@@ -153,17 +149,13 @@ std::string RandomBytes(std::size_t n) {
 const BadFile kCases[] = {
     {"OneMegabyteOfRandomBytes",
      [](const ProgramCopy& copy) -> std::optional<std::string> {
-       std::string bytes = RandomBytes(1 << 20);
-       // The rule for this case's result holds for a file without the section.
-       if (HasDataSection(bytes)) throw std::logic_error("the random bytes hold a [Data] section: change the seed");
+       std::string bytes = RandomBytes(kSizeLimit);
        copy.WriteIni(bytes);
        return bytes;
      },
-     // A file without a "Data" section gets one at its end; every byte that
-     // was there stays, and the new lines start on a line of their own.
-     [](const std::string& before, const Written& w) -> std::optional<std::string> {
-       return before + (before.empty() || before.back() == '\n' ? "" : "\r\n") + StoredPlace(w.x, w.y);
-     }},
+     // A megabyte is no settings file: it reads as none, and the exit leaves
+     // it as it was rather than rewrite a file it never understood.
+     nullptr},
     {"TenThousandCharacterValue",
      [](const ProgramCopy& copy) -> std::optional<std::string> {
        std::string bytes = "[Data]\r\nX=1500" + std::string(9996, 'x') + "\r\nY=750\r\n";
@@ -320,7 +312,7 @@ TEST_P(BadSettings, StartsPlaysAndLeavesThroughTheMenu) {
 
   if (config) {
     // The place went to the user's configuration folder instead.
-    const fs::path kept = config->path() / ini;
+    const fs::path kept = config->path() / "quibbet" / ini;
     ASSERT_TRUE(fs::exists(kept)) << "nothing was written to $XDG_CONFIG_HOME";
     EXPECT_EQ(support::ReadBytes(kept), StoredPlace(written.x, written.y));
   }

@@ -125,7 +125,7 @@ TEST_F(InstalledGame, StartsPlaysAndStoresItsPlaceInTheConfigurationFolder) {
   ASSERT_TRUE(status) << "the game did not end after 終了";
   EXPECT_TRUE(status->Ok()) << Describe(*status) << game->Output();
 
-  const fs::path kept = config.path() / "config/quibbet.ini";
+  const fs::path kept = config.path() / "config/quibbet/quibbet.ini";
   ASSERT_TRUE(fs::exists(kept)) << "nothing was stored in $XDG_CONFIG_HOME";
   EXPECT_EQ(support::ReadBytes(kept), "[Data]\r\nX=" + std::to_string(w.geometry.x * kTwipsPerPixel) + "\r\nY=" +
                                 std::to_string(w.geometry.y * kTwipsPerPixel) + "\r\n");

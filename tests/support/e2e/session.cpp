@@ -465,6 +465,44 @@ bool XSession::KeyIsDown(const std::string& keysym) const {
   return (keys[code / 8] >> (code % 8)) & 1;
 }
 
+bool XSession::Ping(WindowId window, Millis timeout) const {
+  // A connection of its own, so that the answer is not read by, or mixed
+  // into, anything else the session does.
+  Display* d = XOpenDisplay(displayName_.c_str());
+  if (!d) return false;
+  const ::Window root = DefaultRootWindow(d);
+  // The answer goes to the root window, to those who listen for its own changes.
+  XSelectInput(d, root, StructureNotifyMask);
+  const Atom protocols = AtomOf(d, "WM_PROTOCOLS"), ping = AtomOf(d, "_NET_WM_PING");
+  static long serial = 0;
+  const long token = ++serial;  // the answer carries it back
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = window;
+  ev.xclient.message_type = protocols;
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = static_cast<long>(ping);
+  ev.xclient.data.l[1] = token;
+  ev.xclient.data.l[2] = static_cast<long>(window);
+  XSendEvent(d, window, False, NoEventMask, &ev);
+  XFlush(d);
+  const bool answered = WaitUntil(
+      [&] {
+        while (XPending(d)) {
+          XEvent in;
+          XNextEvent(d, &in);
+          if (in.type == ClientMessage && in.xclient.message_type == protocols &&
+              static_cast<Atom>(in.xclient.data.l[0]) == ping && in.xclient.data.l[1] == token &&
+              static_cast<WindowId>(in.xclient.data.l[2]) == window)
+            return true;
+        }
+        return false;
+      },
+      timeout, 5ms);
+  XCloseDisplay(d);
+  return answered;
+}
+
 void XSession::ReserveBottomStrut(int pixels) {
   const int w = ScreenWidth(), h = ScreenHeight();
   const ::Window root = DefaultRootWindow(dpy_);

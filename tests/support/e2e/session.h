@@ -101,6 +101,11 @@ class XSession {
   // Key state as XQueryKeymap reports it: the global state the game reads.
   bool KeyIsDown(const std::string& keysym) const;
 
+  // Asks the program that owns `window` for a _NET_WM_PING and waits for its
+  // answer: once it comes, the program has read every event the server sent
+  // it before (a move of its window, say). False when no answer came.
+  bool Ping(WindowId window, Millis timeout = kWaitTimeout) const;
+
   // A dock window of our own that reserves `pixels` at the bottom of the
   // screen; returns once the window manager has shrunk the work area.
   void ReserveBottomStrut(int pixels);

@@ -1,0 +1,447 @@
+// The ways the game ends besides its menu, seen from outside: the end of the
+// session (SIGTERM, SIGHUP, SIGINT) in every state the game can be in, the
+// window manager's close while the version dialog is open, the X server
+// going away after a drag, double-clicks of each button, and several copies
+// ending at once into one settings file. Whatever ends the game, the file
+// holds one place whole, or the place it held before.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <thread>
+
+#include "e2e.h"
+#include "game_frame.h"
+#include "game_test.h"
+#include "support/files.h"
+
+// Xlib's macros clash with the names above: it comes last.
+#include <X11/Xlib.h>
+
+namespace {
+
+using namespace e2e;
+using namespace e2e::game;
+namespace fs = std::filesystem;
+
+std::string StoredPlace(int x, int y) {
+  return "[Data]\r\nX=" + std::to_string(x * kTwipsPerPixel) + "\r\nY=" + std::to_string(y * kTwipsPerPixel) + "\r\n";
+}
+
+// The game's temporary files beside its settings file.
+std::vector<std::string> Temps(const fs::path& folder) {
+  std::vector<std::string> found;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(".quibbet.ini.", 0) == 0) found.push_back(name);
+  }
+  return found;
+}
+
+// Whether a process has stopped (SIGSTOP), from its state in /proc.
+bool Stopped(pid_t pid) {
+  const std::string stat = support::ReadBytes("/proc/" + std::to_string(pid) + "/stat");
+  const auto close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && (stat[close + 2] == 'T' || stat[close + 2] == 't');
+}
+
+void SendClose(Display* d, WindowId window) {
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = window;
+  ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  ev.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, window, False, NoEventMask, &ev);
+  XFlush(d);
+}
+
+// Stage 1 at start-up: a corridor below the plate, where a press reaches the
+// form until the figures come by.
+constexpr int kCorridorX = 3, kCorridorY = 19;
+
+class Ending : public GameTest {
+ protected:
+  // Moves the game's window to (x, y) on the screen, as a user or a window
+  // manager might, and waits for it to stand there.
+  void MoveTo(int x, int y) {
+    ASSERT_TRUE(X().Xdotool({"windowmove", std::to_string(window_), std::to_string(x), std::to_string(y)}));
+    ASSERT_TRUE(WaitUntil([&] {
+      const Rect at = X().Describe(window_).geometry;
+      return at.x == x && at.y == y;
+    })) << X().Describe(window_);
+    place_ = Settled().geometry;
+    // The game knows where it stands once it has read the move.
+    ASSERT_TRUE(X().Ping(window_)) << "the game did not answer";
+  }
+
+  void PointAtCorridor() {
+    const Rect at = X().Describe(window_).geometry;
+    ASSERT_TRUE(X().MouseMove(at.x + kCorridorX, at.y + kCorridorY));
+  }
+
+  // The game's popup menus and dialogs that are up.
+  std::size_t Popups() {
+    std::size_t n = 0;
+    Display* d = X().Dpy();
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return 0;
+    for (unsigned int i = 0; i < count; ++i) {
+      const WindowInfo w = X().Describe(children[i]);
+      if (w.overrideRedirect && w.viewable && w.pid == game_->Pid()) ++n;
+    }
+    if (children) XFree(children);
+    return n;
+  }
+
+  std::optional<WindowId> OpenDialog() {
+    PointAtCorridor();
+    if (!X().Click(3) || !WaitUntil([&] { return Popups() == 1; })) return std::nullopt;
+    for (const char* key : {"Up", "Up", "Return"})  // バージョン情報
+      if (!X().Key(key)) return std::nullopt;
+    return X().WaitForWindow({.title = "バージョン情報", .pid = game_->Pid()});
+  }
+
+  // Enter, then the plate goes and the play runs.
+  void StartPlay() {
+    ASSERT_TRUE(X().Key("Return"));
+    Capture c;
+    ASSERT_TRUE(WaitUntil([&] {
+      c = X().Grab(place_);
+      return FirstFrameMismatches(c, kUnderPlate).empty();
+    })) << "the plate did not go:" << FirstFrameMismatches(c, kUnderPlate) << " " << X().Describe(window_);
+  }
+
+  // Whether the plate is up: its whole area the plate's grey and white, no
+  // wall of the maze showing through.
+  bool PlateUp() {
+    const Capture c = X().Grab(place_);
+    for (int y = kPlate.y; y < kPlate.y + kPlate.height; ++y)
+      for (int x = kPlate.x; x < kPlate.x + kPlate.width; ++x)
+        if (c.At(x, y) != kGrey && c.At(x, y) != kWhite) return false;
+    return true;
+  }
+
+  ::testing::AssertionResult EndsWith(int code) {
+    const auto status = game_->WaitForExit();
+    if (!status) return ::testing::AssertionFailure() << "the game is still running";
+    if (!status->exited || status->code != code)
+      return ::testing::AssertionFailure() << "the game ended with " << Describe(*status);
+    return ::testing::AssertionSuccess();
+  }
+
+  Rect place_;
+};
+
+// ---------------------------------------------------------------- the end of the session
+
+enum class State { Waiting, Playing, Plate, Menu, Dialog };
+
+struct SessionEnd {
+  int signal;
+  State state;
+};
+
+std::string Name(const SessionEnd& c) {
+  static const char* states[] = {"Waiting", "Playing", "OnAPlate", "WithTheMenuOpen", "WithTheDialogOpen"};
+  return std::string(sigabbrev_np(c.signal)) + states[static_cast<int>(c.state)];
+}
+void PrintTo(const SessionEnd& c, std::ostream* os) { *os << Name(c); }
+
+class SessionEnds : public Ending, public ::testing::WithParamInterface<SessionEnd> {};
+
+TEST_P(SessionEnds, TheGameSavesItsPlaceAndEndsCleanly) {
+  const SessionEnd& c = GetParam();
+  copy_.WriteIni("[Data]\r\nX=1500\r\nY=750\r\n");
+  ASSERT_NO_FATAL_FAILURE(StartGame());
+  ASSERT_NO_FATAL_FAILURE(MoveTo(300, 200));
+  switch (c.state) {
+    case State::Waiting:
+      break;
+    case State::Playing:
+      ASSERT_NO_FATAL_FAILURE(StartPlay());
+      break;
+    case State::Plate:
+      // Left alone, the player meets an enemy within a hundred ticks and the
+      // game stands two seconds on "Left.8".
+      ASSERT_NO_FATAL_FAILURE(StartPlay());
+      ASSERT_TRUE(WaitUntil([&] { return PlateUp(); }, 60s)) << "no plate came up";
+      break;
+    case State::Menu:
+      ASSERT_NO_FATAL_FAILURE(PointAtCorridor());
+      ASSERT_TRUE(X().Click(3));
+      ASSERT_TRUE(WaitUntil([&] { return Popups() == 1; })) << "no menu opened";
+      break;
+    case State::Dialog:
+      ASSERT_TRUE(OpenDialog()) << "no dialog opened";
+      break;
+  }
+  ASSERT_EQ(::kill(game_->Pid(), c.signal), 0);
+  EXPECT_TRUE(EndsWith(0));
+  EXPECT_EQ(copy_.ReadIni(), StoredPlace(300, 200));
+  EXPECT_EQ(Temps(copy_.Folder()), std::vector<std::string>{});
+}
+
+std::vector<SessionEnd> AllSessionEnds() {
+  std::vector<SessionEnd> all;
+  for (int s : {SIGTERM, SIGHUP, SIGINT})
+    for (State st : {State::Waiting, State::Playing, State::Plate, State::Menu, State::Dialog}) all.push_back({s, st});
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SessionEnds, ::testing::ValuesIn(AllSessionEnds()),
+                         [](const auto& info) { return Name(info.param); });
+
+// ---------------------------------------------------------------- the window manager's close
+
+TEST_F(Ending, TheWindowManagersCloseWithTheDialogOpenEndsAndSaves) {
+  struct Case {
+    const char* what;
+    bool game, dialogFirst, dialogAfter;
+  };
+  const Case cases[] = {
+      {"the game's window", true, false, false},
+      {"every window, the dialog first (a logout)", true, true, false},
+      {"every window, the game's first (a logout)", true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(copy_.IniPath());
+    ASSERT_NO_FATAL_FAILURE(StartGame());
+    ASSERT_NO_FATAL_FAILURE(MoveTo(120, 340));
+    const auto dialog = OpenDialog();
+    ASSERT_TRUE(dialog) << "no dialog opened";
+    if (c.dialogFirst) SendClose(X().Dpy(), *dialog);
+    SendClose(X().Dpy(), window_);
+    if (c.dialogAfter) SendClose(X().Dpy(), *dialog);
+    EXPECT_TRUE(EndsWith(0));
+    EXPECT_EQ(copy_.ReadIni(), StoredPlace(120, 340));
+  }
+}
+
+// ---------------------------------------------------------------- the display goes away
+
+class ServerKilled : public Ending, public ::testing::WithParamInterface<bool> {
+ protected:
+  XSession::Options SessionOptions() const override { return {.windowManager = GetParam()}; }
+};
+
+TEST_P(ServerKilled, AfterADragTheDraggedPlaceIsSaved) {
+  copy_.WriteIni("[Data]\r\nX=1500\r\nY=750\r\n");
+  ASSERT_NO_FATAL_FAILURE(StartGame());
+  place_ = Settled().geometry;
+  ASSERT_EQ(place_.x, 100);
+  ASSERT_NO_FATAL_FAILURE(StartPlay());
+  // Column 0 is the form's own surface whatever the figures do.
+  ASSERT_TRUE(X().MouseMove(place_.x, place_.y + 16));
+  ASSERT_TRUE(X().MouseDown(1));
+  for (int i = 1; i <= 10; ++i) ASSERT_TRUE(X().MouseMove(place_.x + 17 * i, place_.y + 16 + 9 * i));
+  // The drag follows the pointer while the button is held.
+  ASSERT_TRUE(WaitUntil([&] { return X().Describe(window_).geometry.x == place_.x + 170; })) << X().Describe(window_);
+  ASSERT_TRUE(X().MouseUp(1));
+  const Rect dragged = Settled().geometry;
+  ASSERT_EQ(dragged.y, place_.y + 90);
+  // The game has seen the drag end once it plays again.
+  const Capture after = X().Grab(dragged);
+  ASSERT_TRUE(WaitUntil([&] { return X().Grab(dragged).pixels != after.pixels; })) << "the game did not go on";
+
+  X().KillServer();
+  // A lost display is a failure, and the status says so; the place is kept.
+  EXPECT_TRUE(EndsWith(1));
+  EXPECT_EQ(copy_.ReadIni(), StoredPlace(dragged.x, dragged.y));
+  EXPECT_EQ(Temps(copy_.Folder()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, ServerKilled, ::testing::Values(true, false),
+                         [](const auto& info) { return std::string(info.param ? "WindowManager" : "BareServer"); });
+
+// ---------------------------------------------------------------- double-clicks
+
+// (That the left button's double-click ends it, the window's own tests show.)
+TEST_F(Ending, NoOtherButtonsDoubleClickEndsTheGame) {
+  const std::string ini = "[Data]\r\nX=1500\r\nY=750\r\n";
+  copy_.WriteIni(ini);
+  ASSERT_NO_FATAL_FAILURE(StartGame());
+  place_ = Settled().geometry;
+  // Column 0 lies outside the maze: the form's own surface, whatever the figures do.
+  ASSERT_TRUE(X().MouseMove(place_.x, place_.y + 16));
+  struct Case {
+    const char* what;
+    std::vector<std::string> xdotool;
+  };
+  const std::vector<std::string> rightBurst = {"click", "--repeat", "10", "--delay", "1", "3"};
+  const Case cases[] = {
+      // The first while the game waits for a start key, the rest in play.
+      {"right clicks a millisecond apart, waiting", rightBurst},
+      {"a middle double-click", {"click", "--repeat", "2", "--delay", "60", "2"}},
+      {"a right double-click", {"click", "--repeat", "2", "--delay", "60", "3"}},
+      {"right clicks a millisecond apart", rightBurst},
+      {"right clicks a millisecond apart, again", rightBurst},
+      {"right clicks a millisecond apart, once more", rightBurst},
+  };
+  bool playing = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(X().Xdotool(c.xdotool));
+    // Every press has been handled once the game plays on with no menu up:
+    // the menus the presses opened are closed one by one, and the game's
+    // frame changes between two looks at it with none open. (The first
+    // start key lets it play.)
+    const bool playsOn = WaitUntil([&] {
+      if (!game_->Running()) return true;
+      if (Popups() > 0) {
+        X().Key("Escape");
+        return false;
+      }
+      if (!playing) X().Key("Return");
+      const Capture before = X().Grab(place_);
+      playing = WaitUntil([&] { return X().Grab(place_).pixels != before.pixels; }, 1s) && Popups() == 0;
+      return playing;
+    }, 30s);
+    ASSERT_TRUE(game_->Running()) << "the game ended with " << Describe(*game_->WaitForExit(0ms));
+    ASSERT_TRUE(playsOn) << "the game does not play on; " << Popups() << " menus are up";
+  }
+  EXPECT_EQ(copy_.ReadIni(), ini);
+}
+
+// ---------------------------------------------------------------- a write cut short
+
+struct CutShort {
+  const char* name;
+  int failFsync;      // the n-th fsync in the folder fails
+  int stopAt;         // the game stops just before its n-th fsync or rename in the folder
+  int thenSignal;     // and is sent this, then continued
+};
+void PrintTo(const CutShort& c, std::ostream* os) { *os << c.name; }
+
+class WriteCutShort : public Ending, public ::testing::WithParamInterface<CutShort> {};
+
+// Whatever happens to the exit's write, the file holds the place it held
+// before or the new one, never the X of one and the Y of the other; a
+// temporary file left by a killed writer goes with the next write.
+TEST_P(WriteCutShort, LeavesTheOldPlaceOrTheNewOne) {
+  const CutShort& c = GetParam();
+  const std::string old = StoredPlace(100, 50);
+  copy_.WriteIni(old);
+  std::map<std::string, std::string> env{{"LD_PRELOAD", E2E_PATH_QUIBBET_FAULTS},
+                                         {"QUIBBET_FAULTS_FOLDER", copy_.Folder().string()}};
+  if (c.failFsync) env["QUIBBET_FAULTS_FAIL_FSYNC"] = std::to_string(c.failFsync);
+  if (c.stopAt) env["QUIBBET_FAULTS_STOP_AT"] = std::to_string(c.stopAt);
+  ASSERT_NO_FATAL_FAILURE(StartGame({.env = env}));
+  ASSERT_NO_FATAL_FAILURE(MoveTo(300, 200));
+  const std::string moved = StoredPlace(300, 200);
+
+  ASSERT_EQ(::kill(game_->Pid(), SIGTERM), 0);
+  if (c.stopAt) {
+    // A write with fewer steps than that never stops: the game just ends.
+    WaitUntil([&] { return Stopped(game_->Pid()) || !game_->Running(); });
+    if (game_->Running()) {
+      ASSERT_EQ(::kill(game_->Pid(), c.thenSignal), 0);
+      ::kill(game_->Pid(), SIGCONT);
+    }
+  }
+  const auto status = game_->WaitForExit();
+  ASSERT_TRUE(status) << "the game did not end";
+  if (c.thenSignal == SIGKILL && !status->exited) {
+    EXPECT_EQ(status->code, SIGKILL);
+  } else {
+    EXPECT_TRUE(status->Ok()) << Describe(*status);
+  }
+  const std::string after = copy_.ReadIni();
+  EXPECT_TRUE(after == old || after == moved) << "the file holds\n" << after;
+  if (c.thenSignal == SIGTERM) {
+    EXPECT_EQ(after, moved) << "a second signal lost the place";
+  }
+  if (c.failFsync == 1) {
+    EXPECT_EQ(after, old) << "the write that failed changed the file";
+  }
+
+  // The next game's exit clears what a killed one left.
+  ASSERT_NO_FATAL_FAILURE(StartGame());
+  ASSERT_NO_FATAL_FAILURE(MoveTo(400, 250));
+  ASSERT_EQ(::kill(game_->Pid(), SIGTERM), 0);
+  EXPECT_TRUE(EndsWith(0));
+  EXPECT_EQ(copy_.ReadIni(), StoredPlace(400, 250));
+  EXPECT_EQ(Temps(copy_.Folder()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, WriteCutShort,
+    ::testing::Values(CutShort{"FirstFsyncFails", 1, 0, 0}, CutShort{"SecondFsyncFails", 2, 0, 0},
+                      CutShort{"ThirdFsyncFails", 3, 0, 0}, CutShort{"KilledAtTheFirstStep", 0, 1, SIGKILL},
+                      CutShort{"KilledAtTheSecondStep", 0, 2, SIGKILL}, CutShort{"KilledAtTheThirdStep", 0, 3, SIGKILL},
+                      CutShort{"KilledAtTheFourthStep", 0, 4, SIGKILL}, CutShort{"KilledAtTheFifthStep", 0, 5, SIGKILL},
+                      CutShort{"SignalledAgainAtTheFirstStep", 0, 1, SIGTERM},
+                      CutShort{"SignalledAgainAtTheSecondStep", 0, 2, SIGTERM},
+                      CutShort{"SignalledAgainAtTheFourthStep", 0, 4, SIGTERM}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- copies ending at once
+
+struct Copies {
+  int count;
+  int rounds;
+};
+void PrintTo(const Copies& c, std::ostream* os) { *os << c.count << " copies"; }
+
+class CopiesEndingAtOnce : public Ending, public ::testing::WithParamInterface<Copies> {};
+
+// Copies of the game in one folder, each moved to a place of its own, all
+// sent the end of the session at once: the file holds one copy's X and Y.
+TEST_P(CopiesEndingAtOnce, LeaveOneCopysPlaceWhole) {
+  const Copies& c = GetParam();
+  const std::string start = StoredPlace(50, 50);
+  for (int round = 0; round < c.rounds; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    copy_.WriteIni(start);
+    std::vector<std::unique_ptr<Process>> games;
+    for (int i = 0; i < c.count; ++i) games.push_back(X().Launch(copy_.Executable(), copy_.Folder()));
+    // Each copy's window, found in one look at all of them.
+    std::map<pid_t, WindowId> windows;
+    ASSERT_TRUE(WaitUntil([&] {
+      windows.clear();
+      for (WindowId w : X().FindWindows({.title = "Form1", .pid = std::nullopt})) {
+        const WindowInfo info = X().Describe(w);
+        if (info.geometry.width == kSize) windows[info.pid] = w;
+      }
+      return windows.size() == games.size();
+    }, kStartTimeout)) << windows.size() << " of " << games.size() << " windows came up";
+    std::vector<std::string> move;
+    std::map<WindowId, Rect> targets;
+    std::set<std::string> places;
+    for (int i = 0; i < c.count; ++i) {
+      const WindowId w = windows.at(games[i]->Pid());
+      const int x = 100 + 40 * i, y = 300 + 11 * i;
+      for (const std::string& a : {std::string("windowmove"), std::to_string(w), std::to_string(x), std::to_string(y)})
+        move.push_back(a);
+      targets[w] = {x, y, kSize, kSize};
+      places.insert(StoredPlace(x, y));
+    }
+    ASSERT_TRUE(X().Xdotool(move));
+    ASSERT_TRUE(WaitUntil([&] {
+      for (const auto& [w, at] : targets)
+        if (X().Describe(w).geometry != at) return false;
+      return true;
+    }));
+    for (const auto& [w, at] : targets) ASSERT_TRUE(X().Ping(w)) << "a copy did not answer";
+    for (auto& g : games) ::kill(g->Pid(), SIGTERM);
+    for (auto& g : games) {
+      const auto status = g->WaitForExit();
+      ASSERT_TRUE(status && status->Ok()) << (status ? Describe(*status) : "still running") << g->Output();
+    }
+    const std::string after = copy_.ReadIni();
+    EXPECT_TRUE(places.count(after)) << "the file holds\n" << after;
+    EXPECT_EQ(Temps(copy_.Folder()), std::vector<std::string>{});
+    if (HasFailure()) break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(InOneFolder, CopiesEndingAtOnce, ::testing::Values(Copies{2, 50}, Copies{20, 50}),
+                         [](const auto& info) { return std::to_string(info.param.count) + "Copies"; });
+
+}  // namespace
