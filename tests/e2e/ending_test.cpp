@@ -16,6 +16,7 @@
 #include "e2e.h"
 #include "game_frame.h"
 #include "game_test.h"
+#include "support/files.h"
 
 // Xlib's macros clash with the names above: it comes last.
 #include <X11/Xlib.h>

@@ -11,6 +11,7 @@
 
 #include "e2e.h"
 #include "game_test.h"
+#include "support/files.h"
 
 namespace {
 
@@ -18,7 +19,6 @@ using namespace e2e;
 using namespace e2e::game;
 namespace fs = std::filesystem;
 
-constexpr uid_t kNobody = 65534;
 const std::string kStored = "[Data]\r\nX=1500\r\nY=750\r\n";
 
 std::string StoredPlace(const Rect& r) {
@@ -79,7 +79,7 @@ class ProtectedSettings : public SettingsFolder, public ::testing::WithParamInte
 TEST_P(ProtectedSettings, AreLeftAsTheyWere) {
   const auto& [c, folderMode] = GetParam();
   if (::geteuid() != 0) GTEST_SKIP() << "a second user and files of root's need root to lay out";
-  const uid_t uid = c.asRoot ? 0 : kNobody;
+  const uid_t uid = c.asRoot ? 0 : support::kNobody;
   // The real file, beside the program or in a folder of its own behind a link;
   // both folders are root's, with the mode of the case.
   support::ScratchDir elsewhere("quibbet-elsewhere");
@@ -161,8 +161,8 @@ TEST_F(SettingsFolder, AMissingHomeIsNeverMade) {
   ASSERT_EQ(::chmod(base.path().c_str(), 0777), 0);
   const fs::path home = base.path() / "gone";
   ASSERT_NO_FATAL_FAILURE(StartGame({.env = {{"HOME", home.string()}, {"XDG_CONFIG_HOME", ""}},
-                                     .logDir = OwnFolder(logs, kNobody),
-                                     .wrapper = As(kNobody)}));
+                                     .logDir = OwnFolder(logs, support::kNobody),
+                                     .wrapper = As(support::kNobody)}));
   MoveAndEnd();
   EXPECT_FALSE(fs::exists(home)) << "the game made the missing home";
   EXPECT_FALSE(copy_.IniExists());
