@@ -21,31 +21,15 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "floor_ticks.h"
+
 namespace {
 
-constexpr int kSize = 32;
-constexpr int kCell = 4;
-constexpr int kCells = kSize / kCell;
+using floor_window::kCell;
+using floor_window::kCells;
+using floor_window::kSize;
+using floor_window::ticks;
 constexpr QRgb kMarker = 0xFFFFFF00;
-
-std::atomic<int> ticks{0};
-static_assert(std::atomic<int>::is_always_lock_free, "read from a signal handler");
-
-void ReportAndEnd(int) {
-  // Only what a signal handler may call: the number is spelled by hand.
-  char text[32] = "ticks ";
-  char digits[12];
-  int n = ticks.load(), len = 0;
-  do digits[len++] = static_cast<char>('0' + n % 10);
-  while ((n /= 10) > 0);
-  int at = 6;
-  while (len > 0) text[at++] = digits[--len];
-  text[at++] = '\n';
-  (void)!write(1, text, static_cast<size_t>(at));
-  // Then end as the signal would have ended it.
-  signal(SIGTERM, SIG_DFL);
-  raise(SIGTERM);
-}
 
 QRgb Background(int x, int y) { return qRgb(x * 8, y * 8, 0x40); }
 
@@ -94,7 +78,7 @@ class Floor : public QWidget {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  signal(SIGTERM, ReportAndEnd);
+  signal(SIGTERM, floor_window::ReportTicksAndEnd);
   Floor floor;
   if (argc == 3) floor.move(std::atoi(argv[1]), std::atoi(argv[2]));
   floor.show();

@@ -24,30 +24,16 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "floor_ticks.h"
+
 namespace {
 
-constexpr int kSize = 32;
-constexpr int kCell = 4;
-constexpr int kCells = kSize / kCell;
+using floor_window::kCell;
+using floor_window::kCells;
+using floor_window::kSize;
+using floor_window::ticks;
 constexpr std::uint32_t kMarker = 0xFFFF00;
 constexpr long long kPeriodNs = 80'000'000;
-
-std::atomic<int> ticks{0};
-static_assert(std::atomic<int>::is_always_lock_free, "read from a signal handler");
-
-void ReportAndEnd(int) {
-  char text[32] = "ticks ";
-  char digits[12];
-  int n = ticks.load(), len = 0;
-  do digits[len++] = static_cast<char>('0' + n % 10);
-  while ((n /= 10) > 0);
-  int at = 6;
-  while (len > 0) text[at++] = digits[--len];
-  text[at++] = '\n';
-  (void)!write(1, text, static_cast<size_t>(at));
-  signal(SIGTERM, SIG_DFL);
-  raise(SIGTERM);
-}
 
 long long NowNs() {
   timespec ts;
@@ -117,7 +103,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot open the display\n");
     return 1;
   }
-  signal(SIGTERM, ReportAndEnd);
+  signal(SIGTERM, floor_window::ReportTicksAndEnd);
   const int screen = DefaultScreen(d);
   const int x = argc == 3 ? std::atoi(argv[1]) : 0, y = argc == 3 ? std::atoi(argv[2]) : 0;
 
