@@ -29,6 +29,13 @@ Display* ToolkitDisplay() {
   return x11 ? x11->display() : nullptr;
 }
 
+xcb_connection_t* ToolkitConnection() {
+  auto* app = qGuiApp;
+  if (!app) return nullptr;
+  auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 ? x11->connection() : nullptr;
+}
+
 namespace {
 
 DragHandler& Handler() {

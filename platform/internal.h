@@ -12,6 +12,10 @@
 
 #include "surface.h"
 
+// The X11 connection types, without X11's macros.
+struct _XDisplay;
+struct xcb_connection_t;
+
 namespace platform {
 
 struct SurfaceAccess {
@@ -34,7 +38,9 @@ inline int TwipsToPixels(Single twips, Single perPixel) {
   return static_cast<int>(std::clamp(px, -1.0e6, 1.0e6));
 }
 
-// The X display the toolkit talks to, or null where it does not use X11.
-struct _XDisplay* ToolkitDisplay();
+// The X display the toolkit talks to, and the same connection as xcb sees
+// it; null where the toolkit does not use X11.
+::_XDisplay* ToolkitDisplay();
+::xcb_connection_t* ToolkitConnection();
 
 }  // namespace platform

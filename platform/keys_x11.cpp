@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/internal.h"
 #include "platform/keys.h"
 
 // X11's headers define macros that clash with the toolkit's: they come last.
@@ -212,8 +213,7 @@ class X11Keys : public QAbstractNativeEventFilter, public KeySource {
 
 std::unique_ptr<KeySource> MakeX11KeySource() {
   if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  xcb_connection_t* c = ToolkitConnection();
   if (!c) return nullptr;
   const xcb_query_extension_reply_t* xi = xcb_get_extension_data(c, &xcb_input_id);
   if (!xi || !xi->present) return nullptr;

@@ -15,6 +15,7 @@
 #include <QSocketNotifier>
 
 #include "platform/forms.h"
+#include "platform/internal.h"
 #include "platform/runtime.h"
 
 // X11's headers define macros that clash with the toolkit's: they come last.
@@ -68,10 +69,8 @@ std::function<void()>& XServerLostSlot() {
 // keeps what must be kept, then ends at once, before the rest of them touch
 // the dead connection.
 void AtExit() {
-  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-  if (!app) return;
-  auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
-  if (x11 && x11->connection() && xcb_connection_has_error(x11->connection())) XServerLost();
+  xcb_connection_t* c = ToolkitConnection();
+  if (c && xcb_connection_has_error(c)) XServerLost();
 }
 
 }  // namespace

@@ -126,11 +126,11 @@ class CloseRequests : public QAbstractNativeEventFilter {
 void WatchCloseRequests() {
   static bool watching = false;
   if (watching || !qApp) return;
-  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (!x11 || !x11->connection()) return;
+  xcb_connection_t* c = ToolkitConnection();
+  if (!c) return;
   watching = true;
   // Lives as long as the application.
-  qApp->installNativeEventFilter(new CloseRequests(x11->connection()));
+  qApp->installNativeEventFilter(new CloseRequests(c));
 }
 
 }  // namespace

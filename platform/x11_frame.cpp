@@ -1,4 +1,5 @@
 #include "platform/x11_frame.h"
+#include "platform/internal.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -15,12 +16,6 @@
 
 namespace platform {
 namespace {
-
-xcb_connection_t* Connection() {
-  auto* app = qGuiApp;
-  auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  return x11 ? x11->connection() : nullptr;
-}
 
 bool HostIsLittleEndian() {
   const std::uint32_t one = 1;
@@ -81,7 +76,7 @@ xcb_gcontext_t Gc(xcb_connection_t* c, xcb_window_t w) {
 }  // namespace
 
 bool CanPutFramesToX11() {
-  xcb_connection_t* c = Connection();
+  xcb_connection_t* c = ToolkitConnection();
   if (!c || qGuiApp->devicePixelRatio() != 1.0 || !SetupFits(c)) return false;
   for (auto s = xcb_setup_roots_iterator(xcb_get_setup(c)); s.rem; xcb_screen_next(&s))
     if (!VisualFits(c, s.data->root_visual)) return false;
@@ -89,7 +84,7 @@ bool CanPutFramesToX11() {
 }
 
 bool PutFrameToX11(QWidget& window, const QImage& frame) {
-  xcb_connection_t* c = Connection();
+  xcb_connection_t* c = ToolkitConnection();
   const auto w = static_cast<xcb_window_t>(window.internalWinId());
   if (!c || w == 0 || frame.format() != QImage::Format_RGB32) return false;
   // Nothing sent on a dead connection ever fails: the toolkit would go on
