@@ -36,6 +36,22 @@ xcb_connection_t* ToolkitConnection() {
   return x11 ? x11->connection() : nullptr;
 }
 
+std::vector<long> Property32(Display* d, unsigned long w, const char* name, unsigned long type) {
+  Atom actual;
+  int format;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<long> values;
+  if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 1024, False, type, &actual, &format, &count, &after,
+                         &data) == Success &&
+      data && format == 32) {
+    const auto* v = reinterpret_cast<const long*>(data);
+    values.assign(v, v + count);
+  }
+  if (data) XFree(data);
+  return values;
+}
+
 namespace {
 
 DragHandler& Handler() {
@@ -44,16 +60,7 @@ DragHandler& Handler() {
 }
 
 bool WindowManagerRuns(Display* d) {
-  const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-  Atom type;
-  int format;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  const bool found = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format,
-                                        &count, &after, &data) == Success &&
-                     count == 1;
-  if (data) XFree(data);
-  return found;
+  return !Property32(d, DefaultRootWindow(d), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty();
 }
 
 // The EWMH states that keep the window above others and off taskbars and

@@ -42,5 +42,8 @@ inline int TwipsToPixels(Single twips, Single perPixel) {
 // it; null where the toolkit does not use X11.
 ::_XDisplay* ToolkitDisplay();
 ::xcb_connection_t* ToolkitConnection();
+// A window's property of 32-bit items of `type` (an X atom), by the
+// property's name; empty when the window has none of that type.
+std::vector<long> Property32(::_XDisplay* d, unsigned long window, const char* name, unsigned long type);
 
 }  // namespace platform

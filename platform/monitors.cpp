@@ -20,22 +20,6 @@ namespace {
 
 QScreen* Primary() { return qGuiApp ? QGuiApplication::primaryScreen() : nullptr; }
 
-std::vector<long> Property32(::Display* d, ::Window w, const char* name, Atom type) {
-  Atom actual;
-  int format;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  std::vector<long> values;
-  if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 1024, False, type, &actual, &format, &count, &after,
-                         &data) == Success &&
-      data && format == 32) {
-    const auto* v = reinterpret_cast<const long*>(data);
-    values.assign(v, v + count);
-  }
-  if (data) XFree(data);
-  return values;
-}
-
 // What a panel keeps for itself at the desktop's top or bottom edge, in the
 // X server's pixels.
 struct Reserved {
