@@ -1,6 +1,8 @@
 #include "platform/compositor.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include <QRegion>
 
@@ -73,8 +75,11 @@ void ComposeLabel(const Pixels& frame, const Label& label, QPoint origin, const 
 
 // `clip` is where the parent shows, in the frame's pixels (the frame's box, at
 // most); `origin` is the parent's top-left corner there.
-void ComposeChildren(const Pixels& frame, const Surface& parent, QPoint origin, const QRegion& clip) {
-  for (const auto& child : SurfaceAccess::Children(parent)) {
+void ComposeChildren(const Pixels& frame, const Surface& parent, QPoint origin, const QRegion& clip,
+                     std::size_t from = 0, std::size_t to = SIZE_MAX) {
+  const auto& children = SurfaceAccess::Children(parent);
+  for (std::size_t i = from; i < std::min(to, children.size()); ++i) {
+    const auto& child = children[i];
     if (const Label* l = child.label) {
       if (l->Visible()) ComposeLabel(frame, *l, origin, clip);
       continue;
@@ -120,5 +125,56 @@ QImage ComposeFrame(const Surface& window) {
   ComposeChildren(pixels, window, QPoint(0, 0), QRegion(frame.rect()));
   return frame;
 }
+
+namespace {
+
+// Copies `from` into `to`, keeping `to`'s pixels where the sizes agree: a
+// frame of every tick allocates nothing.
+void CopyInto(QImage& to, const QImage& from) {
+  if (to.size() != from.size() || to.format() != from.format() || to.isDetached() == false) {
+    to = from.copy();
+    return;
+  }
+  const qsizetype line = from.bytesPerLine();
+  if (to.bytesPerLine() == line) {
+    std::memcpy(to.bits(), from.constBits(), static_cast<std::size_t>(line * from.height()));
+  } else {
+    for (int y = 0; y < from.height(); ++y) std::memcpy(to.scanLine(y), from.constScanLine(y), static_cast<std::size_t>(line));
+  }
+}
+
+}  // namespace
+
+const QImage& FrameComposer::Compose(const Surface& window) {
+  const auto& children = SurfaceAccess::Children(window);
+  now_.clear();
+  for (const auto& c : children)
+    now_.push_back(c.label ? Layer{c.label, SurfaceAccess::Stamp(*c.label)} : Layer{c.surface, SurfaceAccess::Stamp(*c.surface)});
+  const std::uint64_t image = SurfaceAccess::ImageStamp(window);
+  const QImage& own = window.Image();
+
+  // The layers under the lowest one that changed since the previous frame
+  // are likely to stand still in the next ones too.
+  std::size_t still = 0;
+  if (image == lastImage_ && own.size() == frame_.size())
+    while (still < now_.size() && still < last_.size() && now_[still] == last_[still]) ++still;
+  const bool baseStands = !base_.isNull() && baseImage_ == image && base_.size() == own.size() &&
+                          baseCount_ <= now_.size() && std::equal(now_.begin(), now_.begin() + static_cast<std::ptrdiff_t>(baseCount_), baseKey_.begin());
+  const QRegion whole(own.rect());
+  if (!baseStands || still > baseCount_) {
+    baseCount_ = still;
+    CopyInto(base_, own);
+    ComposeChildren({reinterpret_cast<QRgb*>(base_.bits()), base_.bytesPerLine() / 4}, window, QPoint(0, 0), whole, 0, baseCount_);
+    baseKey_.assign(now_.begin(), now_.begin() + static_cast<std::ptrdiff_t>(baseCount_));
+    baseImage_ = image;
+  }
+  CopyInto(frame_, base_);
+  ComposeChildren({reinterpret_cast<QRgb*>(frame_.bits()), frame_.bytesPerLine() / 4}, window, QPoint(0, 0), whole, baseCount_);
+  last_.swap(now_);
+  lastImage_ = image;
+  return frame_;
+}
+
+void FrameComposer::Reset() { *this = FrameComposer(); }
 
 }  // namespace platform

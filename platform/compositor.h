@@ -1,5 +1,8 @@
 #pragma once
 // What a window shows: its own image with its children composed over it.
+#include <cstdint>
+#include <vector>
+
 #include <QImage>
 
 namespace platform {
@@ -11,5 +14,33 @@ class Surface;
 // label's text over whatever lies under it. The surfaces' own images are left
 // as they are, since the game reads them back.
 QImage ComposeFrame(const Surface& window);
+
+// The same frame, composed again and again for one window: what lies under
+// the lowest child that changed since the previous frame is kept composed, so
+// a tick that moves the figures copies the still maze instead of composing
+// its every span again. Surfaces and labels stamp each change of their look
+// (internal.h); a layer whose stamp is as it was shows as it did.
+class FrameComposer {
+ public:
+  // The window's frame as ComposeFrame makes it; valid until the next call.
+  const QImage& Compose(const Surface& window);
+  const QImage& Frame() const { return frame_; }
+  // Forgets the frames, and their memory.
+  void Reset();
+
+ private:
+  struct Layer {
+    const void* id;
+    std::uint64_t stamp;
+    bool operator==(const Layer&) const = default;
+  };
+  QImage frame_;
+  QImage base_;  // the window's image with its lowest baseCount_ children
+  std::size_t baseCount_ = 0;
+  std::vector<Layer> baseKey_;
+  std::uint64_t baseImage_ = 0;
+  std::vector<Layer> last_, now_;  // the previous frame's children, and this one's
+  std::uint64_t lastImage_ = 0;
+};
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/convert.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,14 @@
 namespace platform {
 
 double Val(std::string_view text) {
+  // The canvas's tag is read at every sprite: a plain whole number, as it
+  // mostly is, needs no conversion through text.
+  if (!text.empty() && text.size() <= 15 &&
+      std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    double whole = 0;
+    for (char c : text) whole = whole * 10 + (c - '0');
+    return whole;
+  }
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   // Only the plain decimal form counts: "inf", "nan" and hexadecimal floats

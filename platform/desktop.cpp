@@ -30,10 +30,18 @@ Display* ToolkitDisplay() {
 }
 
 xcb_connection_t* ToolkitConnection() {
+  // Asked for at every frame put: the toolkit's lookup of its native
+  // interface is dearer than the put itself. The connection lasts as long as
+  // the application object does.
+  static const QGuiApplication* askedOf = nullptr;
+  static xcb_connection_t* connection = nullptr;
   auto* app = qGuiApp;
-  if (!app) return nullptr;
-  auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 ? x11->connection() : nullptr;
+  if (app != askedOf) {
+    askedOf = app;
+    auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    connection = x11 ? x11->connection() : nullptr;
+  }
+  return connection;
 }
 
 std::vector<long> Property32(Display* d, unsigned long w, const char* name, unsigned long type) {

@@ -18,6 +18,10 @@ struct xcb_connection_t;
 
 namespace platform {
 
+// The next stamp of the one counter that surfaces and labels mark their
+// changes with.
+std::uint64_t NextChangeStamp();
+
 struct SurfaceAccess {
   static void SetShape(Surface& s, std::optional<QRegion> shape);
   static std::optional<QRegion>& Clip(Surface& s) { return s.clip_; }
@@ -27,11 +31,20 @@ struct SurfaceAccess {
   static const std::vector<Surface::Child>& Children(const Surface& s) { return s.children_; }
   static QRect Geometry(const Surface& s) { return s.geometry(); }
   static QRect Geometry(const Label& l) { return l.geom_; }
+  static std::uint64_t Stamp(const Surface& s) { return s.stamp_; }
+  static std::uint64_t Stamp(const Label& l) { return l.stamp_; }
+  static std::uint64_t ImageStamp(const Surface& s) { return s.imageStamp_; }
 };
 
 // Twips to whole pixels, as surfaces and labels place themselves: both
 // rounded to whole numbers first, then the quotient cut towards zero.
 inline int TwipsToPixels(Single twips, Single perPixel) {
+  // The rules read pixels at whole twips, dozens a tick: there the rounding
+  // changes nothing and whole numbers give the same quotient.
+  const int whole = static_cast<int>(perPixel);
+  if (twips > -1.0e6f && twips < 1.0e6f && twips == static_cast<Single>(static_cast<int>(twips)) &&
+      perPixel == static_cast<Single>(whole) && whole > 0)
+    return static_cast<int>(twips) / whole;
   const double px = std::trunc(std::nearbyint(twips) / std::nearbyint(perPixel));
   // A stored place far off any screen must not overflow the window system's
   // coordinates.

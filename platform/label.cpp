@@ -39,7 +39,7 @@ Label::~Label() {
   auto& siblings = parent_->children_;
   siblings.erase(std::remove_if(siblings.begin(), siblings.end(), [this](const Surface::Child& c) { return c.label == this; }),
                  siblings.end());
-  parent_->changed();
+  parent_->childChanged();
 }
 
 Single Label::Left() const { return static_cast<Single>(geom_.x()) * Screen::TwipsPerPixelX(); }
@@ -48,7 +48,8 @@ Single Label::Width() const { return static_cast<Single>(geom_.width()) * Screen
 Single Label::Height() const { return static_cast<Single>(geom_.height()) * Screen::TwipsPerPixelY(); }
 
 void Label::changed() {
-  if (parent_) parent_->changed();
+  stamp_ = NextChangeStamp();
+  if (parent_) parent_->touched(stamp_);
 }
 
 void Label::SetCaption(std::string caption) {

@@ -63,6 +63,7 @@ class Label {
   friend class Surface;
   friend struct SurfaceAccess;
   void changed();
+  std::uint64_t stamp_ = 0;  // when its look last changed (Surface's stamps)
   std::string name_;
   std::string caption_;
   Long foreColor_ = White;

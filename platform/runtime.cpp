@@ -144,8 +144,6 @@ void End(int code) {
 namespace Screen {
 // The toolkit's pixels are device-independent at 96 per inch, whatever the
 // display's scale: a twip is always a fifteenth of one.
-Single TwipsPerPixelX() { return 15.0f; }
-Single TwipsPerPixelY() { return 15.0f; }
 
 static QScreen* Primary() { return QGuiApplication::instance() ? QGuiApplication::primaryScreen() : nullptr; }
 

@@ -70,8 +70,10 @@ constexpr int kFatalExitCode = 1;
 
 // Facts about the screen, in the form run time's units.
 namespace Screen {
-Single TwipsPerPixelX();
-Single TwipsPerPixelY();
+// Fixed: every place and size the program stores is in these units, whatever
+// the screen's density.
+inline Single TwipsPerPixelX() { return 15.0f; }
+inline Single TwipsPerPixelY() { return 15.0f; }
 Long WidthTwips();
 Long WidthPixels();
 Long HeightPixels();

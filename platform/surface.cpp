@@ -49,7 +49,7 @@ Surface::~Surface() {
     auto& siblings = parent_->children_;
     siblings.erase(std::remove_if(siblings.begin(), siblings.end(), [this](const Child& c) { return c.surface == this; }),
                    siblings.end());
-    parent_->changed();
+    parent_->childChanged();
   }
   // Children that outlive their window are no longer drawn anywhere.
   for (Child& c : children_) {
@@ -73,7 +73,6 @@ void Surface::setGeometry(const QRect& r) {
   }
   geom_ = r;
   resizeImage(r.width(), r.height());
-  if (parent_) parent_->changed();
 }
 
 int Surface::pxX(Single twips) const { return TwipsToPixels(twips, Screen::TwipsPerPixelX()); }
@@ -120,7 +119,7 @@ void Surface::SetVisible(bool visible) {
   } else {
     hidden_ = !visible;
   }
-  if (parent_) parent_->changed();
+  childChanged();
 }
 
 QSize Surface::imageSize() const {
@@ -154,10 +153,25 @@ void Surface::resizeImage(int w, int h) {
   changed();
 }
 
+std::uint64_t NextChangeStamp() {
+  static std::uint64_t last = 0;
+  return ++last;
+}
+
 // Any change makes the whole frame of the window the surface lies in anew.
 void Surface::changed() {
-  const Surface* s = this;
-  while (s->parent_) s = s->parent_;
+  imageStamp_ = NextChangeStamp();
+  touched(imageStamp_);
+}
+
+void Surface::childChanged() { touched(NextChangeStamp()); }
+
+void Surface::touched(std::uint64_t stamp) {
+  Surface* s = this;
+  for (;; s = s->parent_) {
+    s->stamp_ = stamp;
+    if (!s->parent_) break;
+  }
   if (s->widget_) s->widget_->MarkDirty();
 }
 
@@ -184,7 +198,8 @@ void Surface::LineBoxFilled(Single x, Single y, Single dx, Single dy, Long color
 
 Long Surface::Point(Single x, Single y) const {
   const int px = pxX(x), py = pxY(y);
-  if (!QRect(QPoint(0, 0), imageSize()).contains(px, py)) return -1;
+  const QSize size = imageSize();
+  if (px < 0 || py < 0 || px >= size.width() || py >= size.height()) return -1;
   if (image_.isNull()) return ResolveColor(backColor_);
   // The rules read a few dozen pixels a tick: straight from the row, since the
   // image is always 32 bits a pixel.

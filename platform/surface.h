@@ -3,6 +3,7 @@
 // twips, and an optional window shape. Everything drawn goes into the image,
 // which is what Point reads back and what the screen shows. Pictures are the
 // fixed images painted into them; the labels drawn on surfaces are in label.h.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -106,7 +107,12 @@ class Surface {
   QSize imageSize() const;
   // The image to draw into, made when first needed.
   QImage& pixels();
+  // Its own pixels, shape or size changed: the window must show it anew.
   void changed();
+  // Something in this surface's subtree changed: a child moved, was shown,
+  // hidden, added or removed.
+  void childChanged();
+  void touched(std::uint64_t stamp);
   int pxX(Single twips) const;
   int pxY(Single twips) const;
   QRect geometry() const;
@@ -134,6 +140,11 @@ class Surface {
   HBRUSH brush_ = 0;
   std::string tag_;
   HWND hwnd_ = 0;
+  // When the surface's own pixels last changed, and when anything it shows,
+  // children included, last changed: stamps from one counter, which the
+  // compositor compares to know which layers still stand as it composed them.
+  std::uint64_t imageStamp_ = 0;
+  std::uint64_t stamp_ = 0;
 };
 
 // A picture: a fixed image the engine paints at its own size.

@@ -165,15 +165,17 @@ void SurfaceWidget::ShowFrame() {
   if (dirty_) Forget(this);
   dirty_ = false;
   if (!isVisible()) {
-    frame_ = QImage();
+    composer_.Reset();
+    shown_ = false;
     return;
   }
-  frame_ = owner_.Frame();
+  composer_.Compose(owner_);
+  shown_ = true;
   put();
 }
 
 void SurfaceWidget::put() {
-  if (PutFrameToX11(*this, frame_)) return;
+  if (PutFrameToX11(*this, composer_.Frame())) return;
   // A window the server made in another layout than its screen's: the
   // toolkit paints it after all.
   if (internalWinId() == 0) return;
@@ -186,7 +188,7 @@ QPaintEngine* SurfaceWidget::paintEngine() const { return direct_ ? nullptr : QW
 
 void SurfaceWidget::paintEvent(QPaintEvent*) {
   if (direct_) {
-    if (frame_.isNull() || dirty_) {
+    if (!shown_ || dirty_) {
       ShowFrame();
     } else {
       put();

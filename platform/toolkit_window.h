@@ -5,6 +5,8 @@
 #include <QPoint>
 #include <QWidget>
 
+#include "compositor.h"
+
 namespace platform {
 
 class Surface;
@@ -50,7 +52,9 @@ class SurfaceWidget : public QWidget {
   Surface& owner_;
   bool direct_;
   bool dirty_ = false;
-  QImage frame_;  // the frame last put, which an Expose puts again
+  // Holds the frame last put, which an Expose puts again.
+  FrameComposer composer_;
+  bool shown_ = false;  // whether composer_ holds a frame put
 };
 
 // Puts the frames drawn since they were last shown; DoEvents starts with it.

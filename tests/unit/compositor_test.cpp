@@ -11,6 +11,7 @@
 #include <QRect>
 
 #include "art/font.h"
+#include "platform/compositor.h"
 #include "platform/gdi.h"
 #include "platform/surface.h"
 
@@ -201,6 +202,78 @@ TEST(Compositor, TheFrameShowsWhatLiesInTheWindow) {
     EXPECT_EQ(Picture(frame), want);
     // The game reads the window's own image back; composing must not touch it.
     EXPECT_EQ(scene.window.Image(), before) << "the window's image changed";
+  }
+}
+
+// The window composes a frame at every tick from the layers that stood still
+// and the ones that changed; after any change whatever, the frame must be the
+// one a whole compose makes.
+TEST(Compositor, EachFrameOfAWindowShowsWhatAWholeComposeShows) {
+  Scene s(8, 6);
+  Surface& maze = s.Box(s.window, {0, 0, 8, 6}, 'g');
+  Scene::Shape(maze, {{0, 0, 8, 1}, {0, 5, 8, 1}, {0, 0, 1, 6}, {3, 2, 2, 2}});
+  Label& sign = s.Text(s.window, {4, 4, 4, 2}, "x", 'b', kTiny);
+  Surface& figure = s.Box(s.window, {1, 1, 2, 2}, 'y');
+  Surface& canvas = s.Box(s.window, {0, 0, 8, 6}, 'r');
+  Scene::Shape(canvas, {{6, 3, 1, 1}});
+  Surface& plate = s.Box(s.window, {2, 1, 5, 3}, '.');
+  Label& text = s.Text(plate, {0, 0, 5, 2}, "x", 'w', kTiny);
+  std::unique_ptr<Surface> extra;
+
+  const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+      {"nothing changed", [] {}},
+      {"the plate is hidden", [&] { plate.SetVisible(false); }},
+      {"the figure moves", [&] { figure.Move(2 * kTwips, 1 * kTwips); }},
+      {"the figure moves again", [&] { figure.Move(2 * kTwips, 2 * kTwips); }},
+      {"a dot is drawn on the window under the maze as the figure moves", [&] {
+         s.window.PSet(1 * kTwips, 3 * kTwips, ColorOf('w'));
+         figure.Move(1 * kTwips, 1 * kTwips);
+       }},
+      {"the figure moves after the dot", [&] { figure.Move(1 * kTwips, 2 * kTwips); }},
+      {"the canvas is reshaped", [&] { Scene::Shape(canvas, {{5, 1, 2, 1}}); }},
+      {"the figure moves again", [&] { figure.Move(2 * kTwips, 1 * kTwips); }},
+      // A layer under the one that moves changes in the same frame.
+      {"the sign under the figure changes its caption as the figure moves", [&] {
+         sign.SetCaption("#");
+         figure.Move(2 * kTwips, 2 * kTwips);
+       }},
+      {"the sign is hidden as the figure moves", [&] {
+         sign.SetVisible(false);
+         figure.Move(1 * kTwips, 2 * kTwips);
+       }},
+      {"the maze is drawn into as the figure moves", [&] {
+         maze.PSet(3 * kTwips, 2 * kTwips, ColorOf('b'));
+         figure.Move(2 * kTwips, 1 * kTwips);
+       }},
+      {"the maze is reshaped", [&] { Scene::Shape(maze, {{0, 0, 8, 2}}); }},
+      {"the maze is hidden", [&] { maze.SetVisible(false); }},
+      {"the maze is shown", [&] { maze.SetVisible(true); }},
+      {"the figure is cleared to a new colour", [&] { figure.SetBackColor(ColorOf('b')); }},
+      {"the plate is shown", [&] { plate.SetVisible(true); }},
+      {"the plate's caption changes", [&] { text.SetCaption("#"); }},
+      {"the plate's text is hidden", [&] { text.SetVisible(false); }},
+      {"the plate's text is shown in another colour", [&] {
+         text.SetVisible(true);
+         text.SetForeColor(ColorOf('r'));
+       }},
+      {"a box is made under nothing, on top", [&] { extra = std::make_unique<Surface>(&s.window, "Extra"); }},
+      {"the new box is placed", [&] {
+         extra->Move(0, 0, 3 * kTwips, 2 * kTwips);
+         extra->SetBackColor(ColorOf('y'));
+       }},
+      {"the maze grows", [&] { maze.SetWidth(9 * kTwips); }},
+      {"the new box goes away", [&] { extra.reset(); }},
+      {"the window is cleared", [&] { s.window.Cls(); }},
+      {"the window is drawn into and the figure moves", [&] {
+         s.window.PSet(7 * kTwips, 4 * kTwips, ColorOf('b'));
+         figure.Move(4 * kTwips, 3 * kTwips);
+       }},
+  };
+  FrameComposer composer;
+  for (const auto& [what, step] : steps) {
+    SCOPED_TRACE(what);
+    step();
+    EXPECT_EQ(Picture(composer.Compose(s.window)), Picture(ComposeFrame(s.window)));
   }
 }
 

@@ -1,6 +1,8 @@
 // The platform's promises that the engine and the game build on.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <QRegion>
 #include <cstring>
 #include <vector>
@@ -105,6 +107,13 @@ TEST(Surfaces, DrawingAndReadingBackInTwips) {
   form.PSet(45, 45, White);
   EXPECT_EQ(form.Point(45, 45), White);
   EXPECT_EQ(form.Point(44, 44), kDarkGrey) << "44 twips is still pixel 2";
+  // Twips are rounded to whole twips first, halves to even, then the quotient
+  // is cut towards zero: the same pixel for whole and broken twips alike.
+  form.PSet(15, 0, White);
+  for (const auto& [twips, inPixel1] : {std::pair{15.0f, true}, {14.6f, true}, {14.4f, false}, {22.5f, true},
+                                        {29.4f, true}, {29.5f, false}, {30.0f, false}, {-14.0f, false}})
+    EXPECT_EQ(form.Point(twips, 0) == White, inPixel1) << twips << " twips";
+  EXPECT_EQ(form.Point(-14, 0), kDarkGrey) << "-14 twips is pixel 0";
   form.LineBoxFilled(30, 30, 75, 75, 0x000000FF);
   int red = 0;
   for (int y = 0; y < 32; ++y)
@@ -207,7 +216,9 @@ TEST(Conversions, NumbersAndText) {
     double value;
   };
   for (const Case c : {Case{"450", 450}, Case{"-150", -150}, Case{"  12abc", 12}, Case{"abc", 0}, Case{"", 0},
-                       Case{"1.5e2", 150}, Case{"inf", 0}, Case{"0x10", 0}, Case{"1e999", 0}, Case{"+7", 7}}) {
+                       Case{"1.5e2", 150}, Case{"inf", 0}, Case{"0x10", 0}, Case{"1e999", 0}, Case{"+7", 7},
+                       Case{"0", 0}, Case{"007", 7}, Case{"999999999999999", 999999999999999.0},
+                       Case{"12345678901234567", 12345678901234567.0}, Case{"12 ", 12}}) {
     EXPECT_EQ(Val(c.text), c.value) << c.text;
   }
   EXPECT_EQ(SingleText(450), "450");
