@@ -132,6 +132,10 @@ for ((run = 1; run <= runs; run++)); do
   for p in "${order[@]}"; do
     dir=$work/$run/$p
     cp "${bin[$p]}" "$dir/"
+    # A file just written is dirty in the page cache until it is written
+    # back, and smaps counts the program's own pages of it as private dirty
+    # memory: the game's binary is ten times the floors'.
+    sync "$dir/$(basename "${bin[$p]}")"
     if [ "$p" = game ] && [ -n "${QUIBBET_MEASURE_INI:-}" ]; then
       cp --sparse=always "$QUIBBET_MEASURE_INI" "$dir/$(basename "${bin[$p]}").ini"
     fi
