@@ -160,7 +160,8 @@ const QImage& FrameComposer::Compose(const Surface& window) {
     while (still < now_.size() && still < last_.size() && now_[still] == last_[still]) ++still;
   const bool baseStands = !base_.isNull() && baseImage_ == image && base_.size() == own.size() &&
                           baseCount_ <= now_.size() && std::equal(now_.begin(), now_.begin() + static_cast<std::ptrdiff_t>(baseCount_), baseKey_.begin());
-  const QRegion whole(own.rect());
+  if (whole_.boundingRect() != own.rect()) whole_ = QRegion(own.rect());
+  const QRegion& whole = whole_;
   if (!baseStands || still > baseCount_) {
     baseCount_ = still;
     CopyInto(base_, own);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QImage>
+#include <QRegion>
 
 namespace platform {
 
@@ -41,6 +42,7 @@ class FrameComposer {
   std::uint64_t baseImage_ = 0;
   std::vector<Layer> last_, now_;  // the previous frame's children, and this one's
   std::uint64_t lastImage_ = 0;
+  QRegion whole_;  // the frame's box, the clip of the window's children
 };
 
 }  // namespace platform

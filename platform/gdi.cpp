@@ -4,7 +4,9 @@
 #include <limits>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include <QRegion>
 
@@ -25,29 +27,45 @@ struct Brush {
 using Object = std::variant<QRegion, Brush>;
 
 struct ObjectTable {
-  std::unordered_map<Long, Object> objects;
+  // A handful of objects live at once (a frame's regions, a brush), made and
+  // deleted several times a tick: a list walked from the end costs less than
+  // a hash map's node for every object.
+  std::vector<std::pair<Long, Object>> objects;
   Long next = 1;
   std::size_t failedDeletes = 0;
 
+  std::pair<Long, Object>* Find(Long h) {
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+      if (it->first == h) return &*it;
+    return nullptr;
+  }
   Long Add(Object obj) {
     // Handles are reused only after the counter wraps, so a stale handle kept
     // by mistake does not silently name a new object.
     for (;;) {
       Long h = next;
       next = next == std::numeric_limits<Long>::max() - 0x10000 ? 1 : next + 1;
-      if (h != kStockBrush && !objects.contains(h)) {
-        objects.emplace(h, std::move(obj));
+      if (h != kStockBrush && !Find(h)) {
+        objects.emplace_back(h, std::move(obj));
         return h;
       }
     }
   }
+  // Pointers from Region and BrushAt last until the next Add or Erase.
   QRegion* Region(Long h) {
-    auto it = objects.find(h);
-    return it == objects.end() ? nullptr : std::get_if<QRegion>(&it->second);
+    auto* e = Find(h);
+    return e ? std::get_if<QRegion>(&e->second) : nullptr;
   }
   Brush* BrushAt(Long h) {
-    auto it = objects.find(h);
-    return it == objects.end() ? nullptr : std::get_if<Brush>(&it->second);
+    auto* e = Find(h);
+    return e ? std::get_if<Brush>(&e->second) : nullptr;
+  }
+  bool Erase(Long h) {
+    auto* e = Find(h);
+    if (!e) return false;
+    if (e != &objects.back()) *e = std::move(objects.back());
+    objects.pop_back();
+    return true;
   }
 };
 
@@ -164,7 +182,7 @@ int SetWindowRgn(HWND hwnd, HRGN rgn, bool /*redraw: the toolkit repaints a resh
   QRegion* r = t.Region(rgn);
   if (!r) return 0;
   QRegion shape = std::move(*r);
-  t.objects.erase(rgn);
+  t.Erase(rgn);
   SurfaceAccess::SetShape(*s, std::move(shape));
   return 1;
 }
@@ -219,7 +237,7 @@ bool FillRgn(HDC hdc, HRGN rgn, HBRUSH brush) {
 bool DeleteObject(HGDIOBJ obj) {
   if (obj == kStockBrush) return true;
   ObjectTable& t = Table();
-  if (t.objects.erase(obj) == 0) {
+  if (!t.Erase(obj)) {
     ++t.failedDeletes;
     return false;
   }
