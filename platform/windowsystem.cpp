@@ -18,7 +18,7 @@
 #include <string_view>
 #include <thread>
 
-#include <X11/Xlib.h>
+#include <xcb/xcb.h>
 
 namespace platform {
 namespace {
@@ -49,9 +49,11 @@ std::optional<std::string> ToolkitOption(int argc, char** argv, std::string_view
 
 enum class Answer { Opened, Refused, Silent };
 
-// Xlib waits as long as it takes for the server's first reply; a server that
-// accepts the connection and never replies (stopped, say) must not hang the
-// program, so the opening is watched from here.
+// The toolkit waits as long as it takes for the server's first reply; a
+// server that accepts the connection and never replies (stopped, say) must
+// not hang the program, so an opening is watched from here first. Only the
+// connection's setup is asked for: the toolkit makes its own connection
+// straight after, and this one is on the way to the first frame.
 Answer OpenX(const std::string& name) {
   struct State {
     std::mutex m;
@@ -60,11 +62,12 @@ Answer OpenX(const std::string& name) {
   };
   auto state = std::make_shared<State>();
   std::thread([state, name] {
-    ::Display* d = XOpenDisplay(name.c_str());
-    if (d) XCloseDisplay(d);
+    xcb_connection_t* c = xcb_connect(name.c_str(), nullptr);
+    const bool opened = xcb_connection_has_error(c) == 0;
+    xcb_disconnect(c);
     std::lock_guard lock(state->m);
     state->done = true;
-    state->opened = d != nullptr;
+    state->opened = opened;
     state->cv.notify_all();
   }).detach();
   std::unique_lock lock(state->m);

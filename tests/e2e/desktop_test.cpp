@@ -121,6 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
     Displays, NoDisplay,
     ::testing::Values(Unopened{"NeitherX11NorWayland", {}, false, "DISPLAY nor WAYLAND_DISPLAY"},
                       Unopened{"AnXServerThatDoesNotAnswer", {}, true, ""},
+                      Unopened{"AnXDisplayWithNoServer", {{"DISPLAY", ":987"}}, false, "display :987"},
                       Unopened{"NoCompositorOnTheWaylandSocket", {{"WAYLAND_DISPLAY", "quibbet-none"}}, false,
                                "quibbet-none"}),
     [](const auto& info) { return std::string(info.param.name); });
