@@ -99,7 +99,7 @@ void ComposeChildren(const Pixels& frame, const Surface& parent, QPoint origin, 
       if (from.bits) {
         const Box b = where.Within(source);
         for (int y = b.top; y < b.bottom; ++y)
-          CopyRun(from.At(b.left - box.left(), y - box.top()), b.right - b.left, frame.At(b.left, y));
+          std::copy_n(from.At(b.left - box.left(), y - box.top()), b.right - b.left, frame.At(b.left, y));
       } else {
         for (int y = where.top; y < where.bottom; ++y) std::fill_n(frame.At(where.left, y), where.right - where.left, back);
       }

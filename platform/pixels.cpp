@@ -29,7 +29,7 @@ void CopyRect(QImage& dst, const QImage& src, QPoint at, const QRect& rect) {
   const qsizetype toStride = dst.bytesPerLine(), fromStride = src.bytesPerLine();
   for (int y = r.top(); y <= r.bottom(); ++y) {
     const auto* f = reinterpret_cast<const QRgb*>(from + (y - at.y()) * fromStride) + (r.left() - at.x());
-    CopyRun(f, r.width(), reinterpret_cast<QRgb*>(to + y * toStride) + r.left());
+    std::copy(f, f + r.width(), reinterpret_cast<QRgb*>(to + y * toStride) + r.left());
   }
 }
 

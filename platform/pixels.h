@@ -2,9 +2,6 @@
 // The two ways the platform writes pixels into an image: one colour over an
 // area, and another image copied inside an area. Both stay inside the image
 // whatever the area, so no caller clips for them.
-#include <cstddef>
-#include <cstring>
-
 #include <QImage>
 #include <QPoint>
 #include <QRegion>
@@ -21,17 +18,5 @@ void Blit(QImage& dst, const QImage& src, QPoint at, const QRegion& area);
 // The same for one rectangle.
 void FillRect(QImage& image, const QRect& rect, QRgb rgb);
 void CopyRect(QImage& dst, const QImage& src, QPoint at, const QRect& rect);
-
-// Copies a run of `n` pixels. The sprites' and shapes' runs are a few pixels
-// long, dozens a frame: those are copied here, where a call to the library's
-// copy would cost more than the pixels.
-inline void CopyRun(const QRgb* from, int n, QRgb* to) {
-  if (n > 8) {
-    std::memcpy(to, from, static_cast<std::size_t>(n) * sizeof(QRgb));
-    return;
-  }
-  for (; n >= 2; n -= 2, from += 2, to += 2) std::memcpy(to, from, 2 * sizeof(QRgb));
-  if (n == 1) *to = *from;
-}
 
 }  // namespace platform
