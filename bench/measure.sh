@@ -29,6 +29,8 @@
 #   - private memory: Private_Clean + Private_Dirty from
 #     /proc/PID/smaps_rollup at the end of play.
 # It prints the median of the runs and the game's ratios to the floors.
+# QUIBBET_MEASURE_BESIDE=PROGRAM measures another build of the game in the
+# Qt floor's place (see below).
 # QUIBBET_MEASURE_KEEP=1 keeps the folder with every program's and watcher's
 # output. QUIBBET_MEASURE_INI=FILE puts a copy of FILE (holes kept) beside the
 # game as its settings file, so that a start with it can be set beside a start
@@ -44,6 +46,16 @@ declare -A bin=([game]=$build/quibbet [qt]=$build/tests/support/e2e/quibbet_floo
   [xlib]=$build/tests/support/e2e/quibbet_xlib_floor)
 declare -A kind=([game]=game [qt]=floor [xlib]=floor)
 declare -A where=([game]="" [qt]="100 100" [xlib]="100 100")
+middle="Qt floor"
+# QUIBBET_MEASURE_BESIDE=PROGRAM puts another build of the game in the Qt
+# floor's place: a change is measured against the game without it in the same
+# stretch of time, which a figure from another run on a shared machine is not.
+if [ -n "${QUIBBET_MEASURE_BESIDE:-}" ]; then
+  bin[qt]=$(realpath "$QUIBBET_MEASURE_BESIDE")
+  kind[qt]=game
+  where[qt]=""
+  middle="beside"
+fi
 watch_bin=$build/bench/quibbet_frame_watch
 for f in "${bin[@]}" "$watch_bin"; do
   [ -x "$f" ] || { echo "missing $f: build it first (cmake --build $build)" >&2; exit 2; }
@@ -136,7 +148,7 @@ for ((run = 1; run <= runs; run++)); do
     # back, and smaps counts the program's own pages of it as private dirty
     # memory: the game's binary is ten times the floors'.
     sync "$dir/$(basename "${bin[$p]}")"
-    if [ "$p" = game ] && [ -n "${QUIBBET_MEASURE_INI:-}" ]; then
+    if [ "${kind[$p]}" = game ] && [ -n "${QUIBBET_MEASURE_INI:-}" ]; then
       cp --sparse=always "$QUIBBET_MEASURE_INI" "$dir/$(basename "${bin[$p]}").ini"
     fi
     t0=$(now_ns)
@@ -195,7 +207,7 @@ for ((run = 1; run <= runs; run++)); do
   unset display server fb pid watcher
 done
 
-awk -v runs="$runs" -v play="$play" -v quiet="$quiet" '
+awk -v runs="$runs" -v play="$play" -v quiet="$quiet" -v middle="$middle" '
 function median(key,    n, i, j, t, a) {
   n = split(vals[key], a, " ")
   if (n == 0) return ""
@@ -214,7 +226,7 @@ function row(label, name, fmt, withRatio) {
 { vals[$2 SUBSEP $3] = vals[$2 SUBSEP $3] (vals[$2 SUBSEP $3] == "" ? "" : " ") $4 }
 END {
   printf "median of %d runs, each program on its own Xvfb; %d s quiet, then %d s of play\n", runs, quiet, play
-  printf "%-38s %10s %10s %10s %8s %8s\n", "", "game", "Qt floor", "Xlib floor", "game/Qt", "game/Xlib"
+  printf "%-38s %10s %10s %10s %8s %8s\n", "", "game", middle, "Xlib floor", middle == "beside" ? "game/bes" : "game/Qt", "game/Xlib"
   row("exec to first frame (ms)", "first_ms", "%.1f", 1)
   row("CPU until the first frame (ms)", "start_cpu_ms", "%.1f", 1)
   row("clean ticks", "clean_ticks", "%d", 0)
