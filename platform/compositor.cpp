@@ -131,7 +131,7 @@ namespace {
 // Copies `from` into `to`, keeping `to`'s pixels where the sizes agree: a
 // frame of every tick allocates nothing.
 void CopyInto(QImage& to, const QImage& from) {
-  if (to.size() != from.size() || to.format() != from.format() || to.isDetached() == false) {
+  if (to.size() != from.size() || to.format() != from.format() || !to.isDetached()) {
     to = from.copy();
     return;
   }
