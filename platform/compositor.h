@@ -25,6 +25,7 @@ class FrameComposer {
  public:
   // The window's frame as ComposeFrame makes it; valid until the next call.
   const QImage& Compose(const Surface& window);
+  // The frame last composed; null before the first and after Reset.
   const QImage& Frame() const { return frame_; }
   // Forgets the frames, and their memory.
   void Reset();

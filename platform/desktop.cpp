@@ -22,26 +22,32 @@
 
 namespace platform {
 
-Display* ToolkitDisplay() {
+namespace {
+
+// The toolkit's X11 interface, or null where it does not run on X11. Asked
+// for at every frame put, and the toolkit's lookup is dearer than the put
+// itself: it is looked up once per application object, which it outlives.
+QNativeInterface::QX11Application* ToolkitX11() {
+  static const QGuiApplication* askedOf = nullptr;
+  static QNativeInterface::QX11Application* x11 = nullptr;
   auto* app = qGuiApp;
-  if (!app) return nullptr;
-  auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
+  if (app != askedOf) {
+    askedOf = app;
+    x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  }
+  return x11;
+}
+
+}  // namespace
+
+Display* ToolkitDisplay() {
+  auto* x11 = ToolkitX11();
   return x11 ? x11->display() : nullptr;
 }
 
 xcb_connection_t* ToolkitConnection() {
-  // Asked for at every frame put: the toolkit's lookup of its native
-  // interface is dearer than the put itself. The connection lasts as long as
-  // the application object does.
-  static const QGuiApplication* askedOf = nullptr;
-  static xcb_connection_t* connection = nullptr;
-  auto* app = qGuiApp;
-  if (app != askedOf) {
-    askedOf = app;
-    auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    connection = x11 ? x11->connection() : nullptr;
-  }
-  return connection;
+  auto* x11 = ToolkitX11();
+  return x11 ? x11->connection() : nullptr;
 }
 
 std::vector<long> Property32(Display* d, unsigned long w, const char* name, unsigned long type) {

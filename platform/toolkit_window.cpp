@@ -166,11 +166,9 @@ void SurfaceWidget::ShowFrame() {
   dirty_ = false;
   if (!isVisible()) {
     composer_.Reset();
-    shown_ = false;
     return;
   }
   composer_.Compose(owner_);
-  shown_ = true;
   put();
 }
 
@@ -188,7 +186,7 @@ QPaintEngine* SurfaceWidget::paintEngine() const { return direct_ ? nullptr : QW
 
 void SurfaceWidget::paintEvent(QPaintEvent*) {
   if (direct_) {
-    if (!shown_ || dirty_) {
+    if (composer_.Frame().isNull() || dirty_) {
       ShowFrame();
     } else {
       put();

@@ -52,9 +52,9 @@ class SurfaceWidget : public QWidget {
   Surface& owner_;
   bool direct_;
   bool dirty_ = false;
-  // Holds the frame last put, which an Expose puts again.
+  // Holds the frame last put, which an Expose puts again; none while the
+  // window is hidden.
   FrameComposer composer_;
-  bool shown_ = false;  // whether composer_ holds a frame put
 };
 
 // Puts the frames drawn since they were last shown; DoEvents starts with it.
