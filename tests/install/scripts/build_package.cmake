@@ -1,11 +1,8 @@
 # Builds the play-only configuration (no tests, no benchmarks) as a stripped
 # Release and makes the Debian package from it with CPack. The folder is kept,
 # so a later run builds only what changed.
-foreach(var SOURCE WORK VERSION)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "${var} is not set")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/require.cmake)
+require_variables(SOURCE WORK VERSION)
 set(build ${WORK}/package-build)
 
 function(run what)

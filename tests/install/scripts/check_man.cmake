@@ -1,8 +1,7 @@
 # The manual page formats without a warning, where the terminal shows
 # Japanese and where it shows only ASCII (the captions then read in romaji).
-if(NOT DEFINED PAGE)
-  message(FATAL_ERROR "PAGE is not set")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/require.cmake)
+require_variables(PAGE)
 foreach(locale C.UTF-8 C)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=${locale} MANWIDTH=80 man --warnings -l ${PAGE}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE page ERROR_VARIABLE warnings)

@@ -1,11 +1,8 @@
 # What the Debian package holds and declares: the files a desktop and a
 # distribution look for, the dependencies, a stripped program, and metadata
 # that AppStream accepts as installed.
-foreach(var DEB WORK VERSION)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "${var} is not set")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/require.cmake)
+require_variables(DEB WORK VERSION)
 set(root ${WORK}/package-contents)
 file(REMOVE_RECURSE ${root})
 
