@@ -196,15 +196,8 @@ XSession::XSession(const Options& options) : dir_("quibbet-x") {
     // Physical sizes are made up: 96 pixels to the inch.
     geometry << m.area.width << "/" << m.area.width * 254 / 960 << "x" << m.area.height << "/"
              << m.area.height * 254 / 960 << "+" << m.area.x << "+" << m.area.y;
-    LaunchOptions xrandr;
-    xrandr.argv = {"xrandr", "--setmonitor", name, geometry.str(), i == 0 ? "screen" : "none"};
-    xrandr.env = {{"DISPLAY", displayName_}};
-    xrandr.unsetEnv = {"XAUTHORITY"};
-    xrandr.stdoutPath = dir_.path() / "xrandr.out";
-    xrandr.stderrPath = dir_.path() / "xrandr.err";
-    Process p(xrandr);
-    const auto status = p.WaitForExit(kWaitTimeout);
-    if (!status || !status->Ok()) Fail("xrandr --setmonitor " + name + " " + geometry.str() + " failed\n" + p.Output());
+    if (const auto failed = RunTool({"xrandr", "--setmonitor", name, geometry.str(), i == 0 ? "screen" : "none"}))
+      Fail("xrandr --setmonitor " + name + " " + geometry.str() + " failed: " + *failed);
   }
 
   if (!options.windowManager) return;
@@ -531,20 +524,28 @@ void XSession::ReserveBottomStrut(int pixels) {
   }
 }
 
-bool XSession::Xdotool(const std::vector<std::string>& args) const {
+std::optional<std::string> XSession::RunTool(std::vector<std::string> argv) const {
   LaunchOptions o;
-  o.argv = {"xdotool"};
-  o.argv.insert(o.argv.end(), args.begin(), args.end());
+  const std::string tool = argv.at(0);
+  o.argv = std::move(argv);
   o.env = {{"DISPLAY", displayName_}};
   o.unsetEnv = {"XAUTHORITY"};
-  o.stdoutPath = dir_.path() / "xdotool.out";
-  o.stderrPath = dir_.path() / "xdotool.err";
+  o.stdoutPath = dir_.path() / (tool + ".out");
+  o.stderrPath = dir_.path() / (tool + ".err");
   Process p(o);
   const auto status = p.WaitForExit(kWaitTimeout);
-  if (status && status->Ok()) return true;
+  if (status && status->Ok()) return std::nullopt;
+  return (status ? e2e::Describe(*status) : std::string("did not finish")) + "\n" + p.Output();
+}
+
+bool XSession::Xdotool(const std::vector<std::string>& args) const {
+  std::vector<std::string> argv = {"xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const auto failed = RunTool(argv);
+  if (!failed) return true;
   std::cerr << "xdotool";
   for (const auto& a : args) std::cerr << " " << a;
-  std::cerr << ": " << (status ? e2e::Describe(*status) : std::string("did not finish")) << "\n" << p.Output();
+  std::cerr << ": " << *failed;
   return false;
 }
 

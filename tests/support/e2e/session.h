@@ -125,6 +125,10 @@ class XSession {
   std::string Logs() const;
 
  private:
+  // Runs one of the X tools (xrandr, xdotool) against this server and waits
+  // for it: nothing when it ended well, else how it ended and what it said.
+  std::optional<std::string> RunTool(std::vector<std::string> argv) const;
+
   support::ScratchDir dir_;
   std::string displayName_;
   std::unique_ptr<Process> server_;
