@@ -11,6 +11,7 @@
 
 #include "e2e.h"
 #include "game_test.h"
+#include "support/cases.h"
 #include "support/files.h"
 
 namespace {
@@ -131,9 +132,8 @@ const Guarded kGuarded[] = {
 INSTANTIATE_TEST_SUITE_P(Kinds, ProtectedSettings,
                          ::testing::Combine(::testing::ValuesIn(kGuarded), ::testing::Values(0755, 0777, 01777)),
                          [](const auto& info) {
-                           char mode[8];
-                           std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(std::get<1>(info.param)));
-                           return std::string(std::get<0>(info.param).name) + "InFolder" + mode;
+                           return support::InFolderName(std::get<0>(info.param).name,
+                                                        static_cast<unsigned>(std::get<1>(info.param)));
                          });
 
 // ---------------------------------------------------------------- where the file goes

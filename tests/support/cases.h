@@ -2,6 +2,7 @@
 // Tables of cases: names for the cases of a parameterized suite, and text
 // for the printers that show a failing case.
 #include <cctype>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,14 @@ struct CaseName {
     return Identifier(info.param.name);
   }
 };
+
+// A case of a suite crossed with the modes of the folder it lies in, as a
+// test name: "<name>InFolder0755".
+inline std::string InFolderName(std::string_view name, unsigned mode) {
+  char octal[8];
+  std::snprintf(octal, sizeof octal, "%04o", mode);
+  return Identifier(name) + "InFolder" + octal;
+}
 
 // Bytes as a printer shows them: line ends and other control bytes escaped.
 inline std::string Escaped(std::string_view bytes) {

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/profile.h"
+#include "support/cases.h"
 #include "support/files.h"
 
 namespace {
@@ -247,9 +248,8 @@ const Protected kProtected[] = {
 INSTANTIATE_TEST_SUITE_P(Kinds, ProtectedFiles,
                          ::testing::Combine(::testing::ValuesIn(kProtected), ::testing::Values(0755, 0777, 01777)),
                          [](const auto& info) {
-                           char mode[8];
-                           std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(std::get<1>(info.param)));
-                           return std::string(std::get<0>(info.param).label) + "InFolder" + mode;
+                           return support::InFolderName(std::get<0>(info.param).label,
+                                                        static_cast<unsigned>(std::get<1>(info.param)));
                          });
 
 // ---------------------------------------------------------------- files too large to be ours
@@ -261,20 +261,16 @@ bool ResetPeak() {
   clear.close();
   return static_cast<bool>(clear);
 }
-long PeakKb() {
+// A figure of /proc/self/status in KiB ("VmHWM:", "VmRSS:"), -1 without it.
+long StatusKb(const std::string& field) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(field.size()));
   return -1;
 }
-long ResidentKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  return -1;
-}
+long PeakKb() { return StatusKb("VmHWM:"); }
+long ResidentKb() { return StatusKb("VmRSS:"); }
 
 struct Large {
   const char* label;
