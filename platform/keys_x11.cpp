@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <sys/uio.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -18,10 +20,58 @@
 // X11's headers define macros that clash with the toolkit's: they come last.
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 #include <xcb/xinput.h>
 
 namespace platform {
 namespace {
+
+// The three XInput requests the keys make go out on xcb's own request path,
+// in the layouts of the extension's header: its library is some 130 KB of
+// code that only this process would map, loaded at every start for them.
+xcb_extension_t g_xinput = {"XInputExtension", 0};
+
+// Sends one request of the extension: `request` starts with the four header
+// bytes that xcb fills in and is padded to whole words.
+unsigned SendXI(xcb_connection_t* c, std::uint8_t minor, void* request, std::size_t size, bool answered) {
+  const xcb_protocol_request_t kind{1, &g_xinput, minor, static_cast<std::uint8_t>(answered ? 0 : 1)};
+  iovec parts[3] = {{}, {}, {request, size}};  // xcb may use the two before the request
+  return xcb_send_request(c, answered ? XCB_REQUEST_CHECKED : 0, parts + 2, &kind);
+}
+
+// The answer to an answered request, or null after an error.
+template <class Reply>
+Reply* Wait(xcb_connection_t* c, unsigned sequence) {
+  xcb_generic_error_t* error = nullptr;
+  void* reply = xcb_wait_for_reply(c, sequence, &error);
+  std::free(error);
+  return static_cast<Reply*>(reply);
+}
+
+unsigned QueryVersion(xcb_connection_t* c, std::uint16_t major, std::uint16_t minor) {
+  xcb_input_xi_query_version_request_t request{};
+  request.major_version = major;
+  request.minor_version = minor;
+  return SendXI(c, XCB_INPUT_XI_QUERY_VERSION, &request, sizeof request, true);
+}
+
+unsigned GetSelectedEvents(xcb_connection_t* c, xcb_window_t window) {
+  xcb_input_xi_get_selected_events_request_t request{};
+  request.window = window;
+  return SendXI(c, XCB_INPUT_XI_GET_SELECTED_EVENTS, &request, sizeof request, true);
+}
+
+// `masks`: each mask's header, then its words.
+void SelectEvents(xcb_connection_t* c, xcb_window_t window, std::uint16_t count, const std::vector<std::uint32_t>& masks) {
+  xcb_input_xi_select_events_request_t head{};
+  head.window = window;
+  head.num_mask = count;
+  static_assert(sizeof head % 4 == 0);
+  std::vector<std::uint32_t> request(sizeof head / 4);
+  std::memcpy(request.data(), &head, sizeof head);
+  request.insert(request.end(), masks.begin(), masks.end());
+  SendXI(c, XCB_INPUT_XI_SELECT_EVENTS, request.data(), request.size() * 4, false);
+}
 
 struct KeyMap {
   int vk;
@@ -52,10 +102,14 @@ bool AtOrAfter(std::uint32_t serial, std::uint32_t than) { return static_cast<st
 // withhold them, and nothing here makes one.
 class X11Keys : public QAbstractNativeEventFilter, public KeySource {
  public:
-  X11Keys(xcb_connection_t* c, xcb_window_t root, std::uint8_t xiOpcode) : c_(c), root_(root), xi_(xiOpcode) {
+  // `mapping` and `selected` were asked for already, so that their answers
+  // come in the same wait as the others'.
+  X11Keys(xcb_connection_t* c, xcb_window_t root, std::uint8_t xiOpcode, xcb_get_keyboard_mapping_cookie_t mapping,
+          unsigned selected)
+      : c_(c), root_(root), xi_(xiOpcode) {
     for (int& vk : vkOf_) vk = -1;
-    LoadKeyCodes();
-    Select();
+    LoadKeyCodes(mapping);
+    Select(selected);
     ReadKeyMap();
     // Presses made before the start do not count.
     for (std::uint32_t& s : takenAt_) s = mapSerial_;
@@ -139,11 +193,10 @@ class X11Keys : public QAbstractNativeEventFilter, public KeySource {
 
   // The first key code that gives each key's symbol, looked up column by
   // column as Xlib does.
-  void LoadKeyCodes() {
+  void LoadKeyCodes(xcb_get_keyboard_mapping_cookie_t mapping) {
     const xcb_setup_t* setup = xcb_get_setup(c_);
     const int first = setup->min_keycode, count = setup->max_keycode - setup->min_keycode + 1;
-    xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(
-        c_, xcb_get_keyboard_mapping(c_, setup->min_keycode, static_cast<std::uint8_t>(count)), nullptr);
+    xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(c_, mapping, nullptr);
     if (!reply) return;
     const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
     const int perCode = reply->keysyms_per_keycode;
@@ -168,12 +221,22 @@ class X11Keys : public QAbstractNativeEventFilter, public KeySource {
   // Raw key events of the keyboard as a whole, and changes of the devices.
   // Selections are per client, window and device: the toolkit's own ones on
   // the root window are read first and kept.
-  void Select() {
+  void Select(unsigned selected) {
     std::map<std::uint16_t, std::vector<std::uint32_t>> masks;
-    if (auto* reply = xcb_input_xi_get_selected_events_reply(c_, xcb_input_xi_get_selected_events(c_, root_), nullptr)) {
-      for (auto it = xcb_input_xi_get_selected_events_masks_iterator(reply); it.rem; xcb_input_event_mask_next(&it)) {
-        const std::uint32_t* words = xcb_input_event_mask_mask(it.data);
-        masks[it.data->deviceid].assign(words, words + it.data->mask_len);
+    if (auto* reply = Wait<xcb_input_xi_get_selected_events_reply_t>(c_, selected)) {
+      // Each mask: its device and length in words, then its words; read no
+      // further than the answer's own length.
+      const auto* at = reinterpret_cast<const std::uint8_t*>(reply + 1);
+      const std::uint8_t* end = at + std::size_t{reply->length} * 4;
+      for (int i = 0; i < reply->num_masks && end - at >= 4; ++i) {
+        xcb_input_event_mask_t head;
+        std::memcpy(&head, at, sizeof head);
+        at += sizeof head;
+        if (static_cast<std::size_t>(end - at) < std::size_t{head.mask_len} * 4) break;
+        std::vector<std::uint32_t>& words = masks[head.deviceid];
+        words.resize(head.mask_len);
+        std::memcpy(words.data(), at, words.size() * 4);
+        at += words.size() * 4;
       }
       std::free(reply);
     }
@@ -193,7 +256,7 @@ class X11Keys : public QAbstractNativeEventFilter, public KeySource {
       std::memcpy(&request.back(), &header, sizeof header);
       request.insert(request.end(), words.begin(), words.end());
     }
-    xcb_input_xi_select_events(c_, root_, 2, reinterpret_cast<const xcb_input_event_mask_t*>(request.data()));
+    SelectEvents(c_, root_, 2, request);
   }
 
   xcb_connection_t* c_;
@@ -215,19 +278,32 @@ std::unique_ptr<KeySource> MakeX11KeySource() {
   if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
   xcb_connection_t* c = ToolkitConnection();
   if (!c) return nullptr;
-  const xcb_query_extension_reply_t* xi = xcb_get_extension_data(c, &xcb_input_id);
-  if (!xi || !xi->present) return nullptr;
+  // Each wait below answers all that was asked before it: the start waits
+  // for three answers from the server, not five.
+  xcb_prefetch_extension_data(c, &g_xinput);
+  const xcb_setup_t* setup = xcb_get_setup(c);
+  const xcb_get_keyboard_mapping_cookie_t mapping = xcb_get_keyboard_mapping(
+      c, setup->min_keycode, static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1));
+  const xcb_query_extension_reply_t* xi = xcb_get_extension_data(c, &g_xinput);
+  if (!xi || !xi->present) {
+    xcb_discard_reply(c, mapping.sequence);
+    return nullptr;
+  }
+  const xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
   // 2.2, whatever the toolkit asked for before: raw events are then sent
   // during other clients' grabs as well. The server keeps the highest version
   // a client announced.
-  xcb_input_xi_query_version_reply_t* version =
-      xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr);
-  if (!version) return nullptr;
-  const bool xi2 = version->major_version >= 2;
-  std::free(version);
-  if (!xi2) return nullptr;
-  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-  return std::make_unique<X11Keys>(c, root, xi->major_opcode);
+  const unsigned version = QueryVersion(c, 2, 2);
+  const unsigned selected = GetSelectedEvents(c, root);
+  auto* reply = Wait<xcb_input_xi_query_version_reply_t>(c, version);
+  const bool xi2 = reply && reply->major_version >= 2;
+  std::free(reply);
+  if (!xi2) {
+    xcb_discard_reply(c, selected);
+    xcb_discard_reply(c, mapping.sequence);
+    return nullptr;
+  }
+  return std::make_unique<X11Keys>(c, root, xi->major_opcode, mapping, selected);
 }
 
 }  // namespace platform
