@@ -1,14 +1,16 @@
 #include "art/pictures.h"
 
+#include <array>
+
 namespace art {
 
 std::vector<platform::Long> PictureColors(int index) {
   const PictureBits& p = PictureData(index);
-  std::vector<platform::Long> colors;
-  colors.reserve(static_cast<std::size_t>(p.width * p.height));
-  for (int y = 0; y < p.height; ++y) {
-    for (int x = 0; x < p.width; ++x) colors.push_back(PaletteColor(p.At(x, y)));
-  }
+  // The palette looked up once per index, not once per pixel.
+  std::array<platform::Long, 256> palette{};
+  for (int i = 0; i < 256; ++i) palette[static_cast<std::size_t>(i)] = PaletteColor(i);
+  std::vector<platform::Long> colors(static_cast<std::size_t>(p.width * p.height));
+  for (std::size_t i = 0; i < colors.size(); ++i) colors[i] = palette[p.pixels[i]];
   return colors;
 }
 

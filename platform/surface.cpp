@@ -224,8 +224,11 @@ void Surface::PaintPicture(const Picture& picture, Single x, Single y) {
 }
 
 Picture::Picture(int width, int height, const Long* colors) : image_(width, height, QImage::Format_RGB32) {
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) image_.setPixel(x, y, ToQRgb(colors[y * width + x]));
+  // Row by row: the pictures are made at the start, on the way to the first frame.
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
+    for (int x = 0; x < width; ++x) row[x] = ToQRgb(colors[y * width + x]);
+  }
 }
 
 Long Picture::PixelAt(int x, int y) const {
