@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -117,6 +118,17 @@ bool Opened(Answer answer, const std::string& what) {
 }  // namespace
 
 void ChooseEventLoop() { setenv("QT_NO_GLIB", "1", 0); }
+
+void StartNoSessionBus() {
+  if (!Env("DBUS_SESSION_BUS_ADDRESS").empty()) return;
+  const std::string runtime = Env("XDG_RUNTIME_DIR");
+  struct stat bus {};
+  if (!runtime.empty() && stat((runtime + "/bus").c_str(), &bus) == 0 && S_ISSOCK(bus.st_mode)) return;
+  // An address of no known kind: D-Bus reports the bus missing at once,
+  // instead of running dbus-launch (and whatever it starts) on the way to
+  // the first frame.
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+}
 
 bool ChooseWindowSystem(int argc, char** argv) {
   if (argc > 0 && argv[0] && *argv[0]) {

@@ -19,4 +19,11 @@ bool ChooseWindowSystem(int argc, char** argv);
 // Call it before the application object exists.
 void ChooseEventLoop();
 
+// Where the desktop has no D-Bus session bus, keeps the toolkit from having
+// one started (its accessibility bridge asks D-Bus to autolaunch a daemon,
+// which outlives the game). A bus that D-Bus finds at its standard place
+// ($XDG_RUNTIME_DIR/bus) is used as ever. Call it before the application
+// object exists.
+void StartNoSessionBus();
+
 }  // namespace platform

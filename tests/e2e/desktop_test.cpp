@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -64,6 +65,38 @@ TEST_F(Identity, TheWindowCarriesTheProgramsNameAndIconAndKeepsItsTitle) {
                     << Hex(static_cast<std::uint32_t>(icon[2 + i])) << " not " << Hex(argb);
   }
   EXPECT_EQ(differ, 0);
+}
+
+// ------------------------------------------------------------ no session bus
+
+// Where the desktop has no D-Bus session bus, D-Bus autolaunches one for
+// whoever asks (dbus-launch, which leaves a daemon running for the display).
+// The toolkit asks as a window is shown: the Qt floor window shows that the
+// stand-in found first on PATH is run; the game runs nothing.
+class NoSessionBus : public GameTest {
+ protected:
+  // A dbus-launch that tells it ran and starts nothing; first on PATH.
+  std::map<std::string, std::string> WithStandIn(const std::filesystem::path& told) {
+    const std::filesystem::path bin = copy_.Folder() / "bin";
+    std::filesystem::create_directories(bin);
+    support::WriteBytes(bin / "dbus-launch", "#!/bin/sh\necho \"$@\" >> '" + told.string() + "'\nexit 1\n");
+    std::filesystem::permissions(bin / "dbus-launch", std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    return {{"PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin")}};
+  }
+};
+
+TEST_F(NoSessionBus, TheGameHasNoneStarted) {
+  const std::filesystem::path byFloor = copy_.Folder() / "floor-ran-dbus-launch";
+  const ProgramCopy floor(ProgramPath("E2E_PATH_QUIBBET_FLOOR", E2E_PATH_QUIBBET_FLOOR));
+  const auto shown = X().Launch(floor.Executable(), floor.Folder(), WithStandIn(byFloor));
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(byFloor); }, kStartTimeout))
+      << "the toolkit no longer asks for a session bus when a window is shown: this test shows nothing";
+
+  const std::filesystem::path byGame = copy_.Folder() / "game-ran-dbus-launch";
+  // The toolkit asks before the window's first frame is put.
+  ASSERT_NO_FATAL_FAILURE(StartGame({.env = WithStandIn(byGame)}));
+  EXPECT_FALSE(std::filesystem::exists(byGame)) << support::ReadBytes(byGame);
 }
 
 // ---------------------------------------------------------------- no display

@@ -299,7 +299,8 @@ std::unique_ptr<Process> XSession::Launch(const fs::path& program, const fs::pat
   for (const auto& [k, v] : extraEnv) o.env[k] = v;
   // Nothing of the desktop the tests were started from may leak in.
   o.unsetEnv = {"XAUTHORITY", "WAYLAND_DISPLAY", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
-                "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_ENABLE_HIGHDPI_SCALING", "SESSION_MANAGER"};
+                "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_ENABLE_HIGHDPI_SCALING", "SESSION_MANAGER",
+                "DBUS_SESSION_BUS_ADDRESS"};
   o.workingDir = logDir;
   const std::string stem = program.stem().string();
   o.stdoutPath = logDir / (stem + ".stdout");
