@@ -85,12 +85,14 @@ void AddNetWmStates(QWidget& widget, bool skipTaskbar, bool mapped) {
   Display* d = ToolkitDisplay();
   if (!d) return;
   const ::Window xid = static_cast<::Window>(widget.winId());
-  std::vector<Atom> states{XInternAtom(d, "_NET_WM_STATE_ABOVE", False)};
-  if (skipTaskbar) {
-    states.push_back(XInternAtom(d, "_NET_WM_STATE_SKIP_TASKBAR", False));
-    states.push_back(XInternAtom(d, "_NET_WM_STATE_SKIP_PAGER", False));
-  }
-  const Atom netWmState = XInternAtom(d, "_NET_WM_STATE", False);
+  // All the names in one round trip: the first window waits for it.
+  char* names[] = {const_cast<char*>("_NET_WM_STATE"), const_cast<char*>("_NET_WM_STATE_ABOVE"),
+                   const_cast<char*>("_NET_WM_STATE_SKIP_TASKBAR"), const_cast<char*>("_NET_WM_STATE_SKIP_PAGER")};
+  Atom atoms[4] = {};
+  const int named = skipTaskbar ? 4 : 2;
+  if (!XInternAtoms(d, names, named, False, atoms)) return;
+  const Atom netWmState = atoms[0];
+  const std::vector<Atom> states(atoms + 1, atoms + named);
   if (!mapped || !WindowManagerRuns(d)) {
     Atom type;
     int format;
