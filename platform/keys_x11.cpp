@@ -211,7 +211,8 @@ class X11Keys : public QAbstractNativeEventFilter, public KeySource {
         if (sym == 0) continue;
         const int code = codeOf(sym);
         if (code < 0 || code >= 256 || vkOf_[code] >= 0) continue;
-        codes_[k.vk].push_back(static_cast<std::uint8_t>(code));
+        Codes& codes = codes_[k.vk];
+        codes.code[codes.count++] = static_cast<std::uint8_t>(code);
         vkOf_[code] = k.vk;
       }
     }
@@ -262,7 +263,16 @@ class X11Keys : public QAbstractNativeEventFilter, public KeySource {
   xcb_connection_t* c_;
   xcb_window_t root_;
   std::uint8_t xi_;
-  std::vector<std::uint8_t> codes_[256];
+  // Per key: the key codes that give it, at most one per symbol. Asked some
+  // sixteen times a tick, so kept in place rather than behind a pointer.
+  struct Codes {
+    std::uint8_t count = 0;
+    std::uint8_t code[2] = {};
+    const std::uint8_t* begin() const { return code; }
+    const std::uint8_t* end() const { return code + count; }
+  };
+  Codes codes_[256];
+  static_assert(sizeof(KeyMap::syms) / sizeof(KeyMap::syms[0]) == sizeof(Codes::code));
   int vkOf_[256];
   bool held_[256] = {};
   bool pressed_[256] = {};

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "art/frm_RGN_Picture.h"
 #include "platform/convert.h"
@@ -40,11 +41,11 @@ struct CanvasTag {
 };
 
 CanvasTag ReadTag(const Surface& canvas) {
-  const std::string& tag = canvas.Tag();
+  // Read at every sprite: the parts are looked at in place.
+  const std::string_view tag = canvas.Tag();
   const auto comma = tag.find(',');
-  const std::string before = tag.substr(0, comma);
-  const std::string after = comma == std::string::npos ? std::string() : tag.substr(comma + 1);
-  return {static_cast<HRGN>(static_cast<long long>(Val(before))), after};
+  const std::string_view after = comma == std::string_view::npos ? std::string_view() : tag.substr(comma + 1);
+  return {static_cast<HRGN>(static_cast<long long>(Val(tag.substr(0, comma)))), std::string(after)};
 }
 
 }  // namespace
