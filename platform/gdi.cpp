@@ -24,7 +24,10 @@ constexpr HBRUSH kStockBrush = 0x7FFF0001;
 struct Brush {
   Long color;
 };
-using Object = std::variant<QRegion, Brush>;
+// Regions are kept with how far they were moved: a sprite's outline is made
+// from the one kept for its data and moved into place several times a tick,
+// and a move that copied its rectangles would cost an allocation each time.
+using Object = std::variant<MovedRegion, Brush>;
 
 struct ObjectTable {
   // A handful of objects live at once (a frame's regions, a brush), made and
@@ -52,9 +55,9 @@ struct ObjectTable {
     }
   }
   // Pointers from Region and BrushAt last until the next Add or Erase.
-  QRegion* Region(Long h) {
+  MovedRegion* Region(Long h) {
     auto* e = Find(h);
-    return e ? std::get_if<QRegion>(&e->second) : nullptr;
+    return e ? std::get_if<MovedRegion>(&e->second) : nullptr;
   }
   Brush* BrushAt(Long h) {
     auto* e = Find(h);
@@ -133,7 +136,7 @@ HRGN ExtCreateRegion(const XFORM* xform, std::uint32_t count, const void* data) 
   const std::size_t used = sizeof(RGNDATAHEADER) + std::size_t{header->nCount} * sizeof(RECT);
   // The sprites' outlines are made anew from the same data every tick, and
   // joining the rectangles one by one costs more than comparing the bytes.
-  if (const QRegion* known = MadeBefore().Find(bytes, used)) return Table().Add(*known);
+  if (const QRegion* known = MadeBefore().Find(bytes, used)) return Table().Add(MovedRegion{*known, {}});
   const auto* rects = reinterpret_cast<const RECT*>(bytes + sizeof(RGNDATAHEADER));
   QRegion region;
   for (std::uint32_t i = 0; i < header->nCount; ++i) {
@@ -143,7 +146,7 @@ HRGN ExtCreateRegion(const XFORM* xform, std::uint32_t count, const void* data) 
     region += QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
   }
   MadeBefore().Keep(bytes, used, region);
-  return Table().Add(std::move(region));
+  return Table().Add(MovedRegion{std::move(region), {}});
 }
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom) {
@@ -151,24 +154,27 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom) {
   if (bottom < top) std::swap(top, bottom);
   QRegion region;
   if (right > left && bottom > top) region = QRegion(left, top, right - left, bottom - top);
-  return Table().Add(std::move(region));
+  return Table().Add(MovedRegion{std::move(region), {}});
 }
 
 int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode) {
   ObjectTable& t = Table();
-  QRegion* d = t.Region(dest);
-  QRegion* a = t.Region(src1);
-  QRegion* b = t.Region(src2);
+  MovedRegion* d = t.Region(dest);
+  const MovedRegion* a = t.Region(src1);
+  const MovedRegion* b = t.Region(src2);
   if (!d || !a || !b || mode != RGN_OR) return ERROR_REGION;
-  *d = *a | *b;
-  return Complexity(*d);
+  // Joined where b lies: only a's rectangles are moved for it. `dest` may be
+  // either source.
+  QRegion joined = (a->offset == b->offset ? a->shape : a->shape.translated(a->offset - b->offset)) | b->shape;
+  *d = MovedRegion{std::move(joined), b->offset};
+  return Complexity(d->shape);
 }
 
 int OffsetRgn(HRGN rgn, int dx, int dy) {
-  QRegion* r = Table().Region(rgn);
+  MovedRegion* r = Table().Region(rgn);
   if (!r) return ERROR_REGION;
-  r->translate(dx, dy);
-  return Complexity(*r);
+  r->offset += QPoint(dx, dy);
+  return Complexity(r->shape);
 }
 
 int SetWindowRgn(HWND hwnd, HRGN rgn, bool /*redraw: the toolkit repaints a reshaped window anyway*/) {
@@ -179,9 +185,11 @@ int SetWindowRgn(HWND hwnd, HRGN rgn, bool /*redraw: the toolkit repaints a resh
     return 1;
   }
   ObjectTable& t = Table();
-  QRegion* r = t.Region(rgn);
+  MovedRegion* r = t.Region(rgn);
   if (!r) return 0;
-  QRegion shape = std::move(*r);
+  // Moved in place where the rectangles are the region's own.
+  QRegion shape = std::move(r->shape);
+  shape.translate(r->offset);
   t.Erase(rgn);
   SurfaceAccess::SetShape(*s, std::move(shape));
   return 1;
@@ -189,10 +197,10 @@ int SetWindowRgn(HWND hwnd, HRGN rgn, bool /*redraw: the toolkit repaints a resh
 
 int GetWindowRgn(HWND hwnd, HRGN rgn) {
   Surface* s = SurfaceOfWindow(hwnd);
-  QRegion* r = Table().Region(rgn);
+  MovedRegion* r = Table().Region(rgn);
   if (!s || !r || !s->Shape()) return ERROR_REGION;
-  *r = *s->Shape();
-  return Complexity(*r);
+  *r = MovedRegion{*s->Shape(), {}};
+  return Complexity(r->shape);
 }
 
 int SelectClipRgn(HDC hdc, HRGN rgn) {
@@ -202,10 +210,10 @@ int SelectClipRgn(HDC hdc, HRGN rgn) {
     SurfaceAccess::Clip(*s).reset();
     return SIMPLEREGION;
   }
-  QRegion* r = Table().Region(rgn);
+  const MovedRegion* r = Table().Region(rgn);
   if (!r) return ERROR_REGION;
   SurfaceAccess::Clip(*s) = *r;  // the context keeps its own copy
-  return Complexity(*r);
+  return Complexity(r->shape);
 }
 
 HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
@@ -225,10 +233,10 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj) {
 
 bool FillRgn(HDC hdc, HRGN rgn, HBRUSH brush) {
   Surface* s = SurfaceOfDeviceContext(hdc);
-  QRegion* r = Table().Region(rgn);
+  const MovedRegion* r = Table().Region(rgn);
   if (!s || !r || (brush != kStockBrush && !Table().BrushAt(brush))) return false;
-  QRegion area = *r;
-  if (const auto& clip = SurfaceAccess::Clip(*s)) area &= *clip;
+  QRegion area = r->Placed();
+  if (const auto& clip = SurfaceAccess::Clip(*s)) area &= clip->Placed();
   Fill(SurfaceAccess::Image(*s), area, BrushColor(brush));
   SurfaceAccess::Changed(*s);
   return true;
@@ -248,9 +256,9 @@ std::size_t LiveObjectCount() { return Table().objects.size(); }
 std::size_t FailedDeleteCount() { return Table().failedDeletes; }
 
 bool RegionPixels(HRGN rgn, QRegion* out) {
-  QRegion* r = Table().Region(rgn);
+  const MovedRegion* r = Table().Region(rgn);
   if (!r) return false;
-  if (out) *out = *r;
+  if (out) *out = r->Placed();
   return true;
 }
 

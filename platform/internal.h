@@ -24,7 +24,7 @@ std::uint64_t NextChangeStamp();
 
 struct SurfaceAccess {
   static void SetShape(Surface& s, std::optional<QRegion> shape);
-  static std::optional<QRegion>& Clip(Surface& s) { return s.clip_; }
+  static std::optional<MovedRegion>& Clip(Surface& s) { return s.clip_; }
   static HBRUSH& Brush(Surface& s) { return s.brush_; }
   static QImage& Image(Surface& s) { return s.pixels(); }
   static void Changed(Surface& s) { s.changed(); }

@@ -215,9 +215,10 @@ void Surface::PaintPicture(const Picture& picture, Single x, Single y) {
   if (!box.isEmpty()) {
     if (!clip_) {
       CopyRect(pixels(), picture.Image(), QPoint(px, py), box);
-    } else if (clip_->boundingRect().intersects(box)) {
+    } else if (clip_->shape.boundingRect().translated(clip_->offset).intersects(box)) {
       QImage& image = pixels();
-      for (const QRect& r : *clip_) CopyRect(image, picture.Image(), QPoint(px, py), r & box);
+      for (const QRect& r : clip_->shape)
+        CopyRect(image, picture.Image(), QPoint(px, py), r.translated(clip_->offset) & box);
     }
   }
   changed();

@@ -24,6 +24,15 @@ namespace platform {
 class Picture;
 class SurfaceWidget;
 
+// A region and how far it has been moved. Moving one changes two numbers: its
+// rectangles stay shared with what they were copied from, such as a sprite's
+// outline kept for its region data.
+struct MovedRegion {
+  QRegion shape;
+  QPoint offset;
+  QRegion Placed() const { return offset.isNull() ? shape : shape.translated(offset); }
+};
+
 // Mouse buttons as the handlers receive them.
 constexpr int vbLeftButton = 1;
 constexpr int vbRightButton = 2;
@@ -136,7 +145,7 @@ class Surface {
   bool autoRedraw_ = false;
   std::optional<QRegion> shape_;
   // The device context's state: drawing through hDC is clipped to clip_.
-  std::optional<QRegion> clip_;
+  std::optional<MovedRegion> clip_;
   HBRUSH brush_ = 0;
   std::string tag_;
   HWND hwnd_ = 0;

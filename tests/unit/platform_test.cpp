@@ -74,6 +74,72 @@ TEST(Regions, UnionMoveAndRelease) {
   EXPECT_TRUE(DeleteObject(b));
 }
 
+// A moved region is only told how far it moved: every use must see its
+// rectangles where the moves put them, and a region made from region data
+// must never move the one kept for that data, nor another made from it.
+TEST(Regions, AMovedRegionIsUsedWhereItWasMoved) {
+  TestSeams seams;
+  const auto data = Block(32, 1, {{0, 0, 2, 1}, {0, 1, 1, 2}}, 2);  // an L of three pixels
+  const QRegion ell = QRegion(0, 0, 2, 1) | QRegion(0, 1, 1, 1);
+  const auto made = [&] { return ExtCreateRegion(nullptr, static_cast<std::uint32_t>(data.size()), data.data()); };
+  const auto pixels = [](HRGN r) {
+    QRegion got;
+    EXPECT_TRUE(RegionPixels(r, &got));
+    return got;
+  };
+
+  HRGN a = made();
+  HRGN b = made();
+  EXPECT_EQ(OffsetRgn(a, 5, 0), COMPLEXREGION);
+  EXPECT_EQ(OffsetRgn(a, 0, 2), COMPLEXREGION);
+  EXPECT_EQ(pixels(a), ell.translated(5, 2)) << "moves add up";
+  EXPECT_EQ(pixels(b), ell) << "a region made from the same data stays where it was made";
+  EXPECT_EQ(pixels(made()), ell) << "and so does the one kept for the data";
+
+  // Joined while both are moved by different amounts, into either source.
+  OffsetRgn(b, -1, 7);
+  EXPECT_EQ(CombineRgn(b, a, b, RGN_OR), COMPLEXREGION);
+  EXPECT_EQ(pixels(b), ell.translated(5, 2) | ell.translated(-1, 7));
+  OffsetRgn(b, 1, 1);
+  EXPECT_EQ(pixels(b), ell.translated(6, 3) | ell.translated(0, 8)) << "a joined region moves whole";
+
+  // A window's shape, a clip and a fill take the moved rectangles.
+  Window form("MovedHost");
+  form.SetWidth(480);
+  form.SetHeight(480);
+  Surface box(&form, "MovedBox");
+  ASSERT_NE(SetWindowRgn(box.hWnd(), b, true), 0);
+  ASSERT_TRUE(box.Shape());
+  EXPECT_EQ(*box.Shape(), ell.translated(6, 3) | ell.translated(0, 8));
+
+  std::vector<Long> red(4 * 4, 0x000000FF);
+  const Picture pic(4, 4, red.data());
+  SelectClipRgn(form.hDC(), a);  // the L at (5, 2)
+  form.PaintPicture(pic, 4 * 15, 2 * 15);
+  SelectClipRgn(form.hDC(), 0);
+  QRegion painted;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 10; ++x)
+      if (form.Point(x * 15, y * 15) == 0x000000FF) painted |= QRect(x, y, 1, 1);
+  EXPECT_EQ(painted, ell.translated(5, 2)) << "painting is clipped to where the clip was moved";
+
+  const LOGBRUSH green{BS_SOLID, 0x0000FF00, 0};
+  HBRUSH brush = CreateBrushIndirect(&green);
+  HRGN area = CreateRectRgn(0, 0, 3, 3);
+  OffsetRgn(area, 10, 0);
+  HRGN clip = made();
+  OffsetRgn(clip, 11, 1);
+  SelectClipRgn(form.hDC(), clip);
+  ASSERT_TRUE(FillRgn(form.hDC(), area, brush));
+  SelectClipRgn(form.hDC(), 0);
+  QRegion filled;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 8; x < 16; ++x)
+      if (form.Point(x * 15, y * 15) == 0x0000FF00) filled |= QRect(x, y, 1, 1);
+  EXPECT_EQ(filled, ell.translated(11, 1)) << "a fill takes the moved area within the moved clip";
+  for (HGDIOBJ o : {a, area, clip, brush}) DeleteObject(o);
+}
+
 TEST(Regions, AWindowOwnsTheShapeItIsGiven) {
   TestSeams seams;
   Window form("ShapeHost");
