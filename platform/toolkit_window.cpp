@@ -92,7 +92,12 @@ void ShowFramesBeforeTheLoopWaits() {
 // it. The close runs from the event loop, as the toolkit's own would.
 class CloseRequests : public QAbstractNativeEventFilter {
  public:
-  explicit CloseRequests(xcb_connection_t* c) : protocols_(Atom(c, "WM_PROTOCOLS")), close_(Atom(c, "WM_DELETE_WINDOW")) {}
+  explicit CloseRequests(xcb_connection_t* c) {
+    // Both asked before either answer is awaited: one round trip.
+    const xcb_intern_atom_cookie_t protocols = Ask(c, "WM_PROTOCOLS"), close = Ask(c, "WM_DELETE_WINDOW");
+    protocols_ = Answer(c, protocols);
+    close_ = Answer(c, close);
+  }
 
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
     if (type != "xcb_generic_event_t" || !protocols_ || !close_) return false;
@@ -112,15 +117,17 @@ class CloseRequests : public QAbstractNativeEventFilter {
   }
 
  private:
-  static xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+  static xcb_intern_atom_cookie_t Ask(xcb_connection_t* c, const char* name) {
+    return xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+  }
+  static xcb_atom_t Answer(xcb_connection_t* c, xcb_intern_atom_cookie_t cookie) {
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
     const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     std::free(reply);
     return atom;
   }
-  xcb_atom_t protocols_;
-  xcb_atom_t close_;
+  xcb_atom_t protocols_ = XCB_ATOM_NONE;
+  xcb_atom_t close_ = XCB_ATOM_NONE;
 };
 
 void WatchCloseRequests() {
@@ -141,6 +148,13 @@ SurfaceWidget::SurfaceWidget(Surface& owner) : QWidget(nullptr), owner_(owner), 
   // Nothing of the toolkit's paints this window: no backing store.
   if (direct_) setAttribute(Qt::WA_PaintOnScreen);
   WatchCloseRequests();
+}
+
+bool SurfaceWidget::event(QEvent* e) {
+  // The native window is made before it is mapped; its first frame follows
+  // the map at once.
+  if (e->type() == QEvent::WinIdChange && direct_) AskAboutX11Window(*this);
+  return QWidget::event(e);
 }
 
 void SurfaceWidget::RequestClose() {

@@ -40,6 +40,7 @@ class SurfaceWidget : public QWidget {
   QPaintEngine* paintEngine() const override;
 
  protected:
+  bool event(QEvent* e) override;
   void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 
 #include <QGuiApplication>
@@ -46,20 +47,35 @@ bool VisualFits(xcb_connection_t* c, xcb_visualid_t visual) {
   return false;
 }
 
-// Whether a window's pixels are laid out as the frames are: asked once per
-// window, when its first frame is put. The toolkit makes its plain windows
-// with the screen's own visual, so this holds wherever the screens' do.
-bool WindowFits(xcb_connection_t* c, xcb_window_t w) {
-  static std::unordered_map<xcb_window_t, bool> known;
-  if (auto it = known.find(w); it != known.end()) return it->second;
+// Per window: whether its pixels are laid out as the frames are, or the
+// question still out. The toolkit makes its plain windows with the screen's
+// own visual, so this holds wherever the screens' do.
+struct WindowFit {
+  std::optional<xcb_get_window_attributes_cookie_t> asked;
   bool fits = false;
-  if (xcb_get_window_attributes_reply_t* a =
-          xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr)) {
-    fits = VisualFits(c, a->visual);
-    std::free(a);
-  }
-  known.emplace(w, fits);
+};
+
+std::unordered_map<xcb_window_t, WindowFit>& Fits() {
+  static std::unordered_map<xcb_window_t, WindowFit> fits;
   return fits;
+}
+
+void Ask(xcb_connection_t* c, xcb_window_t w) {
+  if (!Fits().count(w)) Fits()[w].asked = xcb_get_window_attributes(c, w);
+}
+
+// Asked once per window: when it is made, or else when its first frame is put.
+bool WindowFits(xcb_connection_t* c, xcb_window_t w) {
+  Ask(c, w);
+  WindowFit& fit = Fits()[w];
+  if (fit.asked) {
+    if (xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c, *fit.asked, nullptr)) {
+      fit.fits = VisualFits(c, a->visual);
+      std::free(a);
+    }
+    fit.asked.reset();
+  }
+  return fit.fits;
 }
 
 // One graphics context serves every window of the screen's depth.
@@ -81,6 +97,12 @@ bool CanPutFramesToX11() {
   for (auto s = xcb_setup_roots_iterator(xcb_get_setup(c)); s.rem; xcb_screen_next(&s))
     if (!VisualFits(c, s.data->root_visual)) return false;
   return true;
+}
+
+void AskAboutX11Window(QWidget& window) {
+  xcb_connection_t* c = ToolkitConnection();
+  const auto w = static_cast<xcb_window_t>(window.internalWinId());
+  if (c && w != 0) Ask(c, w);
 }
 
 bool PutFrameToX11(QWidget& window, const QImage& frame) {

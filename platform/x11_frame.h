@@ -21,4 +21,8 @@ bool CanPutFramesToX11();
 // depth), in which case nothing was sent.
 bool PutFrameToX11(QWidget& window, const QImage& frame);
 
+// Asks the server about the widget's new X window at once, so that its first
+// frame, put as soon as it is mapped, need not wait for the answer.
+void AskAboutX11Window(QWidget& window);
+
 }  // namespace platform
