@@ -112,16 +112,20 @@ TEST(Regions, AMovedRegionIsUsedWhereItWasMoved) {
   ASSERT_TRUE(box.Shape());
   EXPECT_EQ(*box.Shape(), ell.translated(6, 3) | ell.translated(0, 8));
 
+  // Where the form's top-left 16 x 8 pixels have `colour`.
+  const auto showing = [&](Long colour) {
+    QRegion where;
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 16; ++x)
+        if (form.Point(x * 15, y * 15) == colour) where |= QRect(x, y, 1, 1);
+    return where;
+  };
   std::vector<Long> red(4 * 4, 0x000000FF);
   const Picture pic(4, 4, red.data());
   SelectClipRgn(form.hDC(), a);  // the L at (5, 2)
   form.PaintPicture(pic, 4 * 15, 2 * 15);
   SelectClipRgn(form.hDC(), 0);
-  QRegion painted;
-  for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 10; ++x)
-      if (form.Point(x * 15, y * 15) == 0x000000FF) painted |= QRect(x, y, 1, 1);
-  EXPECT_EQ(painted, ell.translated(5, 2)) << "painting is clipped to where the clip was moved";
+  EXPECT_EQ(showing(0x000000FF), ell.translated(5, 2)) << "painting is clipped to where the clip was moved";
 
   const LOGBRUSH green{BS_SOLID, 0x0000FF00, 0};
   HBRUSH brush = CreateBrushIndirect(&green);
@@ -132,11 +136,7 @@ TEST(Regions, AMovedRegionIsUsedWhereItWasMoved) {
   SelectClipRgn(form.hDC(), clip);
   ASSERT_TRUE(FillRgn(form.hDC(), area, brush));
   SelectClipRgn(form.hDC(), 0);
-  QRegion filled;
-  for (int y = 0; y < 8; ++y)
-    for (int x = 8; x < 16; ++x)
-      if (form.Point(x * 15, y * 15) == 0x0000FF00) filled |= QRect(x, y, 1, 1);
-  EXPECT_EQ(filled, ell.translated(11, 1)) << "a fill takes the moved area within the moved clip";
+  EXPECT_EQ(showing(0x0000FF00), ell.translated(11, 1)) << "a fill takes the moved area within the moved clip";
   for (HGDIOBJ o : {a, area, clip, brush}) DeleteObject(o);
 }
 
