@@ -60,14 +60,16 @@ std::unordered_map<xcb_window_t, WindowFit>& Fits() {
   return fits;
 }
 
-void Ask(xcb_connection_t* c, xcb_window_t w) {
-  if (!Fits().count(w)) Fits()[w].asked = xcb_get_window_attributes(c, w);
+// The window's entry, the question sent when the window is first seen.
+WindowFit& Fit(xcb_connection_t* c, xcb_window_t w) {
+  const auto [at, first] = Fits().try_emplace(w);
+  if (first) at->second.asked = xcb_get_window_attributes(c, w);
+  return at->second;
 }
 
 // Asked once per window: when it is made, or else when its first frame is put.
 bool WindowFits(xcb_connection_t* c, xcb_window_t w) {
-  Ask(c, w);
-  WindowFit& fit = Fits()[w];
+  WindowFit& fit = Fit(c, w);
   if (fit.asked) {
     if (xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c, *fit.asked, nullptr)) {
       fit.fits = VisualFits(c, a->visual);
@@ -102,7 +104,7 @@ bool CanPutFramesToX11() {
 void AskAboutX11Window(QWidget& window) {
   xcb_connection_t* c = ToolkitConnection();
   const auto w = static_cast<xcb_window_t>(window.internalWinId());
-  if (c && w != 0) Ask(c, w);
+  if (c && w != 0) Fit(c, w);
 }
 
 bool PutFrameToX11(QWidget& window, const QImage& frame) {
