@@ -165,7 +165,7 @@ int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode) {
   if (!d || !a || !b || mode != RGN_OR) return ERROR_REGION;
   // Joined where b lies: only a's rectangles are moved for it. `dest` may be
   // either source.
-  QRegion joined = (a->offset == b->offset ? a->shape : a->shape.translated(a->offset - b->offset)) | b->shape;
+  QRegion joined = a->PlacedFrom(b->offset) | b->shape;
   *d = MovedRegion{std::move(joined), b->offset};
   return Complexity(d->shape);
 }

@@ -30,7 +30,9 @@ class SurfaceWidget;
 struct MovedRegion {
   QRegion shape;
   QPoint offset;
-  QRegion Placed() const { return offset.isNull() ? shape : shape.translated(offset); }
+  // The rectangles as seen from `origin`; copied only when they must move.
+  QRegion PlacedFrom(QPoint origin) const { return offset == origin ? shape : shape.translated(offset - origin); }
+  QRegion Placed() const { return PlacedFrom(QPoint(0, 0)); }
 };
 
 // Mouse buttons as the handlers receive them.
