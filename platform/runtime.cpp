@@ -18,7 +18,6 @@
 #include <QTimer>
 
 #include "platform/keys.h"
-#include "platform/keys.h"
 #include "platform/monitors.h"
 #include "platform/toolkit_window.h"
 
