@@ -54,5 +54,8 @@ void BM_PlayingTick(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PlayingTick);
+// The same ticks, always 300 of them: a count of instructions (callgrind)
+// compares two builds only over the same stretch of play.
+BENCHMARK(BM_PlayingTick)->Name("BM_PlayingTick/300")->Iterations(300);
 
 }  // namespace

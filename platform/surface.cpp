@@ -198,12 +198,15 @@ void Surface::LineBoxFilled(Single x, Single y, Single dx, Single dy, Long color
 
 Long Surface::Point(Single x, Single y) const {
   const int px = pxX(x), py = pxY(y);
-  const QSize size = imageSize();
-  if (px < 0 || py < 0 || px >= size.width() || py >= size.height()) return -1;
-  if (image_.isNull()) return ResolveColor(backColor_);
-  // The rules read a few dozen pixels a tick: straight from the row, since the
-  // image is always 32 bits a pixel.
-  return FromQRgb(reinterpret_cast<const QRgb*>(image_.constScanLine(py))[px]);
+  if (image_.isNull()) {
+    const QSize size = imageSize();
+    if (px < 0 || py < 0 || px >= size.width() || py >= size.height()) return -1;
+    return ResolveColor(backColor_);
+  }
+  // The rules read a few dozen pixels a tick: bounded by the image itself and
+  // read straight from its row, since it is always 32 bits a pixel.
+  if (px < 0 || py < 0 || px >= image_.width() || py >= image_.height()) return -1;
+  return FromQRgb(reinterpret_cast<const QRgb*>(image_.constBits() + py * image_.bytesPerLine())[px]);
 }
 
 void Surface::PaintPicture(const Picture& picture, Single x, Single y) {
