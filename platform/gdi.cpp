@@ -165,7 +165,11 @@ int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode) {
   if (!d || !a || !b || mode != RGN_OR) return ERROR_REGION;
   // Joined where b lies: only a's rectangles are moved for it. `dest` may be
   // either source.
-  QRegion joined = a->PlacedFrom(b->offset) | b->shape;
+  // Joined in place: a sprite that lies wholly above or below the others
+  // (the usual case on a canvas) is added to their rectangles without the
+  // toolkit's general merge.
+  QRegion joined = a->PlacedFrom(b->offset);
+  joined += b->shape;
   *d = MovedRegion{std::move(joined), b->offset};
   return Complexity(d->shape);
 }

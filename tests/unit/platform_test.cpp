@@ -74,6 +74,30 @@ TEST(Regions, UnionMoveAndRelease) {
   EXPECT_TRUE(DeleteObject(b));
 }
 
+// A join takes a short way where the second region lies wholly below or
+// above the first; wherever it lies, the result is the union.
+TEST(Regions, AJoinIsTheUnionWhereverTheSecondLies) {
+  struct Case {
+    const char* where;
+    QRect second;
+  };
+  const QRect first(2, 4, 3, 2);
+  for (const Case& c : {Case{"below", {1, 6, 2, 2}}, Case{"above", {3, 0, 4, 3}}, Case{"beside, same rows", {6, 4, 1, 2}},
+                        Case{"overlapping", {4, 5, 3, 3}}, Case{"inside", {3, 4, 1, 1}}, Case{"around", {0, 0, 9, 9}}}) {
+    HRGN a = CreateRectRgn(first.left(), first.top(), first.right() + 1, first.bottom() + 1);
+    // Made elsewhere and moved there, so that the join places one beside the other.
+    const QRect made = c.second.translated(-3, 1);
+    HRGN b = CreateRectRgn(made.left(), made.top(), made.right() + 1, made.bottom() + 1);
+    OffsetRgn(b, 3, -1);
+    ASSERT_NE(CombineRgn(a, a, b, RGN_OR), ERROR_REGION) << c.where;
+    QRegion got;
+    ASSERT_TRUE(RegionPixels(a, &got)) << c.where;
+    EXPECT_TRUE(got.xored(QRegion(first).united(QRegion(c.second))).isEmpty()) << c.where;
+    DeleteObject(a);
+    DeleteObject(b);
+  }
+}
+
 // A moved region is only told how far it moved: every use must see its
 // rectangles where the moves put them, and a region made from region data
 // must never move the one kept for that data, nor another made from it.
