@@ -125,10 +125,8 @@ void NotifyKeyActivity() {
 }
 
 Integer GetAsyncKeyState(int vk) {
-  KeySource& s = *Slot();
-  const bool held = s.IsHeld(vk);
-  const bool pressed = s.TakePressed(vk);
-  return static_cast<Integer>((held ? 0x8000 : 0) | (pressed ? 1 : 0));
+  const KeySource::State k = Slot()->Query(vk);
+  return static_cast<Integer>((k.held ? 0x8000 : 0) | (k.pressed ? 1 : 0));
 }
 
 bool KeyIsDown(int vk) { return Slot()->IsHeld(vk); }

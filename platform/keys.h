@@ -15,6 +15,11 @@ class KeySource {
   // Whether the key went down since the previous call for the same key; the
   // call starts a new interval.
   virtual bool TakePressed(int vk) = 0;
+  // Both, as one query of the key reads them: held, then pressed (taken).
+  struct State {
+    bool held, pressed;
+  };
+  virtual State Query(int vk) { return {IsHeld(vk), TakePressed(vk)}; }
   // The calling thread is back from a time in which it handled no events (a
   // sleep). A source that learns of keys through the toolkit's events may
   // have some of that time's still waiting: the next query then reads the

@@ -127,16 +127,20 @@ class X11Keys : public QAbstractNativeEventFilter, public KeySource {
     return false;
   }
 
-  bool TakePressed(int vk) override {
-    if (vk < 0 || vk >= 256) return false;
+  bool TakePressed(int vk) override { return Query(vk).pressed; }
+
+  // The rules read sixteen keys a tick: one call each.
+  State Query(int vk) override {
+    if (vk < 0 || vk >= 256) return {false, false};
     Refresh();
-    bool any = false;
+    State k{false, false};
     for (std::uint8_t c : codes_[vk]) {
-      any = any || pressed_[c];
+      k.held = k.held || held_[c];
+      k.pressed = k.pressed || pressed_[c];
       pressed_[c] = false;
     }
     takenAt_[vk] = mapSerial_;
-    return any;
+    return k;
   }
 
   void ThreadWasAway() override { stale_ = true; }
