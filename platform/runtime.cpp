@@ -15,7 +15,8 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
-#include <QTimer>
+#include <QBasicTimer>
+#include <QTimerEvent>
 
 #include "platform/keys.h"
 #include "platform/monitors.h"
@@ -179,6 +180,33 @@ void Override(std::string path, std::string exeName) {
 }
 }  // namespace App
 
+// The toolkit's plainest timer: a firing is one event to this object, with
+// none of a signal's dispatch.
+class TimerTarget : public QObject {
+ public:
+  explicit TimerTarget(std::function<void()> fired) : fired_(std::move(fired)) {}
+  void Start(Long ms) {
+    period_ = ms;
+    basic_.start(static_cast<int>(ms), Qt::PreciseTimer, this);
+  }
+  void Stop() { basic_.stop(); }
+  Long Period() const { return period_; }
+
+ protected:
+  void timerEvent(QTimerEvent* e) override {
+    if (e->timerId() == basic_.timerId()) {
+      fired_();
+    } else {
+      QObject::timerEvent(e);
+    }
+  }
+
+ private:
+  QBasicTimer basic_;
+  Long period_ = 0;
+  std::function<void()> fired_;
+};
+
 namespace {
 
 std::vector<Timer*>& SleepingTimers() {
@@ -207,7 +235,7 @@ void Timer::SetEnabled(bool on) {
     restart();
   } else {
     forgetSleep();
-    if (timer_) timer_->stop();
+    if (timer_) timer_->Stop();
   }
 }
 
@@ -216,24 +244,22 @@ void Timer::restart() {
   enabledAt_ = std::chrono::steady_clock::now();
   if (!QCoreApplication::instance()) return;
   if (!timer_) {
-    timer_ = std::make_unique<QTimer>();
-    timer_->setTimerType(Qt::PreciseTimer);
-    QObject::connect(timer_.get(), &QTimer::timeout, [this] {
+    timer_ = std::make_unique<TimerTarget>([this] {
       // The first firing after a sleep comes at the rest of a period; the
       // ones after it a whole period apart again.
-      if (timer_->interval() != interval_) timer_->setInterval(interval_);
+      if (timer_->Period() != interval_) timer_->Start(interval_);
       Fire();
     });
   }
   if (interval_ > 0) {
-    timer_->start(interval_);
+    timer_->Start(interval_);
   } else {
-    timer_->stop();
+    timer_->Stop();
   }
 }
 
 void Timer::sleep() {
-  if (timer_) timer_->stop();
+  if (timer_) timer_->Stop();
   asleep_ = true;
   SleepingTimers().push_back(this);
   SetKeyActivityListener(WakeSleepingTimers);
@@ -253,7 +279,7 @@ void Timer::wake() {
   using namespace std::chrono;
   const nanoseconds period = milliseconds(interval_);
   const nanoseconds into = (steady_clock::now() - enabledAt_) % period;
-  timer_->start(ceil<milliseconds>(period - into));
+  timer_->Start(ceil<milliseconds>(period - into).count());
 }
 
 void Timer::Fire() {

@@ -10,7 +10,6 @@
 
 #include "types.h"
 
-class QTimer;
 
 namespace platform {
 
@@ -126,7 +125,7 @@ class Timer {
   void wake();
   void forgetSleep();
   friend void WakeSleepingTimers();
-  std::unique_ptr<QTimer> timer_;
+  std::unique_ptr<class TimerTarget> timer_;
   Long interval_ = 0;
   bool enabled_ = false;
   bool running_ = false;
