@@ -1,37 +1,44 @@
 #include "platform/handles.h"
 
-#include <unordered_map>
+#include <vector>
 
 namespace platform {
 namespace {
 
-struct Registry {
-  std::unordered_map<HWND, Surface*> windows;
-  // Small numbers are left free: 0 means "no window" to every caller.
-  HWND next = 0x10;
-};
+// Small numbers are left free: 0 means "no window" to every caller.
+constexpr HWND kFirstWindow = 0x10;
 
-Registry& Surfaces() {
-  static Registry r;
-  return r;
+// A surface's window handle is kFirstWindow plus twice its place here. A place
+// is never given again, so a handle kept after its surface went names none;
+// the list grows by one pointer for every surface ever made. The drawing calls
+// of every sprite look their surfaces up here: one read from a short array.
+std::vector<Surface*>& Surfaces() {
+  static std::vector<Surface*> surfaces;
+  return surfaces;
+}
+
+Surface** Place(HWND hwnd) {
+  if (hwnd < kFirstWindow || (hwnd - kFirstWindow) % 2 != 0) return nullptr;
+  auto& all = Surfaces();
+  const auto i = static_cast<std::size_t>((hwnd - kFirstWindow) / 2);
+  return i < all.size() ? &all[i] : nullptr;
 }
 
 }  // namespace
 
 HWND RegisterSurface(Surface& surface) {
-  Registry& r = Surfaces();
-  const HWND hwnd = r.next;
-  r.next += 2;
-  r.windows.emplace(hwnd, &surface);
-  return hwnd;
+  auto& all = Surfaces();
+  all.push_back(&surface);
+  return kFirstWindow + 2 * static_cast<HWND>(all.size() - 1);
 }
 
-void UnregisterSurface(HWND hwnd) { Surfaces().windows.erase(hwnd); }
+void UnregisterSurface(HWND hwnd) {
+  if (Surface** p = Place(hwnd)) *p = nullptr;
+}
 
 Surface* SurfaceOfWindow(HWND hwnd) {
-  auto& w = Surfaces().windows;
-  auto it = w.find(hwnd);
-  return it == w.end() ? nullptr : it->second;
+  Surface** p = Place(hwnd);
+  return p ? *p : nullptr;
 }
 
 Surface* SurfaceOfDeviceContext(HDC hdc) { return SurfaceOfWindow(WindowOfDeviceContext(hdc)); }
