@@ -34,6 +34,18 @@ struct SurfaceAccess {
   static std::uint64_t Stamp(const Surface& s) { return s.stamp_; }
   static std::uint64_t Stamp(const Label& l) { return l.stamp_; }
   static std::uint64_t ImageStamp(const Surface& s) { return s.imageStamp_; }
+  // Where the surface's own pixels changed since its image stamp was `stamp`;
+  // nothing when that is not known, or when all of them may have.
+  static std::optional<QRect> ChangedSince(const Surface& s, std::uint64_t stamp) {
+    if (s.changedAll_ || s.areaFrom_ != stamp) return std::nullopt;
+    return s.changedArea_;
+  }
+  // Starts counting the changes anew from the surface's image as it is now.
+  static void CountChangesFromNow(const Surface& s) {
+    s.areaFrom_ = s.imageStamp_;
+    s.changedArea_ = QRect();
+    s.changedAll_ = false;
+  }
 };
 
 // Twips to whole pixels, as surfaces and labels place themselves: both

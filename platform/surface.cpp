@@ -161,6 +161,13 @@ std::uint64_t NextChangeStamp() {
 // Any change makes the whole frame of the window the surface lies in anew.
 void Surface::changed() {
   imageStamp_ = NextChangeStamp();
+  changedAll_ = true;
+  touched(imageStamp_);
+}
+
+void Surface::changed(const QRect& area) {
+  imageStamp_ = NextChangeStamp();
+  changedArea_ |= area;
   touched(imageStamp_);
 }
 
@@ -185,15 +192,16 @@ void Surface::PSet(Single x, Single y, Long color) {
   const int px = pxX(x), py = pxY(y);
   if (!QRect(QPoint(0, 0), imageSize()).contains(px, py)) return;
   pixels().setPixel(px, py, ToQRgb(color));
-  changed();
+  changed(QRect(px, py, 1, 1));
 }
 
 void Surface::LineBoxFilled(Single x, Single y, Single dx, Single dy, Long color) {
   int x0 = pxX(x), y0 = pxY(y), x1 = pxX(x + dx), y1 = pxY(y + dy);
   if (x1 < x0) std::swap(x0, x1);
   if (y1 < y0) std::swap(y0, y1);
-  if (x1 > x0 && y1 > y0) Fill(pixels(), QRegion(x0, y0, x1 - x0, y1 - y0), color);
-  changed();
+  const QRect box(x0, y0, x1 - x0, y1 - y0);
+  if (x1 > x0 && y1 > y0) Fill(pixels(), QRegion(box), color);
+  changed(box.isValid() ? box : QRect());
 }
 
 Long Surface::Point(Single x, Single y) const {
@@ -224,7 +232,7 @@ void Surface::PaintPicture(const Picture& picture, Single x, Single y) {
         CopyRect(image, picture.Image(), QPoint(px, py), r.translated(clip_->offset) & box);
     }
   }
-  changed();
+  changed(box);
 }
 
 Picture::Picture(int width, int height, const Long* colors) : image_(width, height, QImage::Format_RGB32) {

@@ -120,6 +120,8 @@ class Surface {
   QImage& pixels();
   // Its own pixels, shape or size changed: the window must show it anew.
   void changed();
+  // Only the pixels in `area` changed.
+  void changed(const QRect& area);
   // Something in this surface's subtree changed: a child moved, was shown,
   // hidden, added or removed.
   void childChanged();
@@ -156,6 +158,12 @@ class Surface {
   // compositor compares to know which layers still stand as it composed them.
   std::uint64_t imageStamp_ = 0;
   std::uint64_t stamp_ = 0;
+  // Where its own pixels changed since imageStamp_ was areaFrom_, for the
+  // compositor that keeps them composed under still children; a change with
+  // no place given counts as all of them.
+  mutable std::uint64_t areaFrom_ = 0;
+  mutable QRect changedArea_;
+  mutable bool changedAll_ = true;
 };
 
 // A picture: a fixed image the engine paints at its own size.

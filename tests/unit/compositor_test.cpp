@@ -230,6 +230,24 @@ TEST(Compositor, EachFrameOfAWindowShowsWhatAWholeComposeShows) {
          figure.Move(1 * kTwips, 1 * kTwips);
        }},
       {"the figure moves after the dot", [&] { figure.Move(1 * kTwips, 2 * kTwips); }},
+      // The window's own pixels change in places, under layers that stand.
+      {"the dot is eaten: a box of the window's colour, part under the maze", [&] {
+         s.window.LineBoxFilled(0, 2 * kTwips, 2 * kTwips, 2 * kTwips, ColorOf('.'));
+         figure.Move(2 * kTwips, 1 * kTwips);
+       }},
+      {"the window is drawn into in two places between frames", [&] {
+         s.window.PSet(7 * kTwips, 0, ColorOf('w'));
+         s.window.LineBoxFilled(3 * kTwips, 2 * kTwips, 3 * kTwips, 1 * kTwips, ColorOf('b'));
+       }},
+      {"a picture is painted on the window as the figure moves", [&] {
+         const std::vector<Long> colours(3 * 2, ColorOf('y'));
+         s.window.PaintPicture(platform::Picture(3, 2, colours.data()), 5 * kTwips, 3 * kTwips);
+         figure.Move(1 * kTwips, 1 * kTwips);
+       }},
+      {"the window is drawn into with the maze changing in the same frame", [&] {
+         s.window.PSet(6 * kTwips, 4 * kTwips, ColorOf('r'));
+         maze.PSet(0, 0, ColorOf('y'));
+       }},
       {"the canvas is reshaped", [&] { Scene::Shape(canvas, {{5, 1, 2, 1}}); }},
       {"the figure moves again", [&] { figure.Move(2 * kTwips, 1 * kTwips); }},
       // A layer under the one that moves changes in the same frame.
