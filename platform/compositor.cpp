@@ -160,30 +160,28 @@ const QImage& FrameComposer::Compose(const Surface& window) {
     while (still < now_.size() && still < last_.size() && now_[still] == last_[still]) ++still;
   const bool layersStand = !base_.isNull() && base_.size() == own.size() && baseCount_ <= now_.size() &&
                            std::equal(now_.begin(), now_.begin() + static_cast<std::ptrdiff_t>(baseCount_), baseKey_.begin());
-  // A dot taken off the window changes a few of its own pixels: only there is
-  // the base composed again.
-  if (layersStand && baseImage_ != image) {
-    if (const std::optional<QRect> area = SurfaceAccess::ChangedSince(window, baseImage_)) {
-      const QRect r = *area & own.rect();
-      if (!r.isEmpty()) {
-        CopyRect(base_, own, QPoint(0, 0), r);
-        ComposeChildren({reinterpret_cast<QRgb*>(base_.bits()), base_.bytesPerLine() / 4}, window, QPoint(0, 0), QRegion(r), 0, baseCount_);
-      }
-      baseImage_ = image;
-      SurfaceAccess::CountChangesFromNow(window);
-    }
-  }
-  const bool baseStands = layersStand && baseImage_ == image;
+  // The window's own image may have changed only where its draws said.
+  std::optional<QRect> drawn;
+  if (layersStand && baseImage_ != image) drawn = SurfaceAccess::ChangedSince(window, baseImage_);
+  const bool baseStands = layersStand && (baseImage_ == image || drawn);
   if (whole_.boundingRect() != own.rect()) whole_ = QRegion(own.rect());
   const QRegion& whole = whole_;
+  const auto composeBase = [&](const QRegion& area) {
+    ComposeChildren({reinterpret_cast<QRgb*>(base_.bits()), base_.bytesPerLine() / 4}, window, QPoint(0, 0), area, 0, baseCount_);
+  };
   if (!baseStands || still > baseCount_) {
     baseCount_ = still;
     CopyInto(base_, own);
-    ComposeChildren({reinterpret_cast<QRgb*>(base_.bits()), base_.bytesPerLine() / 4}, window, QPoint(0, 0), whole, 0, baseCount_);
+    composeBase(whole);
     baseKey_.assign(now_.begin(), now_.begin() + static_cast<std::ptrdiff_t>(baseCount_));
-    baseImage_ = image;
-    SurfaceAccess::CountChangesFromNow(window);
+  } else if (drawn) {
+    if (const QRect r = *drawn & own.rect(); !r.isEmpty()) {
+      CopyRect(base_, own, QPoint(0, 0), r);
+      composeBase(QRegion(r));
+    }
   }
+  baseImage_ = image;
+  SurfaceAccess::CountChangesFromNow(window);
   CopyInto(frame_, base_);
   ComposeChildren({reinterpret_cast<QRgb*>(frame_.bits()), frame_.bytesPerLine() / 4}, window, QPoint(0, 0), whole, baseCount_);
   last_.swap(now_);
