@@ -144,6 +144,7 @@ int main(int argc, char** argv) {
 
   if (!platform::ChooseWindowSystem(argc, argv)) return 1;
   platform::ChooseEventLoop();
+  platform::LoadNoInputMethod();
   platform::StartNoSessionBus();
   QApplication app(argc, argv);
   platform::SetProcessPolicy();

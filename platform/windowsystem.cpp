@@ -119,6 +119,8 @@ bool Opened(Answer answer, const std::string& what) {
 
 void ChooseEventLoop() { setenv("QT_NO_GLIB", "1", 0); }
 
+void LoadNoInputMethod() { setenv("QT_IM_MODULE", "none", 1); }
+
 void StartNoSessionBus() {
   if (!Env("DBUS_SESSION_BUS_ADDRESS").empty()) return;
   const std::string runtime = Env("XDG_RUNTIME_DIR");

@@ -19,6 +19,13 @@ bool ChooseWindowSystem(int argc, char** argv);
 // Call it before the application object exists.
 void ChooseEventLoop();
 
+// The game takes no text, so no input method is loaded, whatever the desktop
+// sets for every program (QT_IM_MODULE): finding and loading one costs half a
+// million instructions at every start for the toolkit's default, a daemon's
+// connection for others, and the game reads the global key state, which no
+// input method sees. Call it before the application object exists.
+void LoadNoInputMethod();
+
 // Where the desktop has no D-Bus session bus, keeps the toolkit from having
 // one started (its accessibility bridge asks D-Bus to autolaunch a daemon,
 // which outlives the game). A bus that D-Bus finds at its standard place

@@ -48,6 +48,7 @@ TEST_F(Startup, OpensOneBorderlessAlwaysOnTopWindowWithoutATaskbarEntry) {
   ASSERT_NO_FATAL_FAILURE(StartGame());
   const WindowInfo w = Settled();
   EXPECT_EQ(w.title, "Form1");
+  EXPECT_EQ(w.legacyTitle, "Form1");
   EXPECT_TRUE(w.viewable) << w;
   EXPECT_EQ(w.geometry.width, kSize) << w;
   EXPECT_EQ(w.geometry.height, kSize) << w;

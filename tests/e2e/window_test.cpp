@@ -409,6 +409,7 @@ TEST_F(WindowHandling, TheVersionDialogComesUpCentredAboveTheGameWhichWaitsForIt
   EXPECT_EQ(d.geometry.width, kDialogWidth) << d;
   EXPECT_EQ(d.geometry.height, kDialogHeight) << d;
   EXPECT_TRUE(d.Decorated()) << d;
+  EXPECT_EQ(d.legacyTitle, "バージョン情報");
   // The whole window, frame and all, in the middle of the screen.
   const Rect f = d.frameGeometry;
   EXPECT_LE(std::abs(f.x - (X().ScreenWidth() - f.width) / 2), 1) << d;

@@ -83,6 +83,20 @@ std::string TitleOf(Display* d, ::Window w) {
   return title;
 }
 
+std::string LegacyTitleOf(Display* d, ::Window w) {
+  XTextProperty name{};
+  std::string title;
+  if (!XGetWMName(d, w, &name)) return title;
+  char** list = nullptr;
+  int count = 0;
+  if (Xutf8TextPropertyToTextList(d, &name, &list, &count) == Success && list) {
+    if (count == 1) title = list[0];
+    XFreeStringList(list);
+  }
+  if (name.value) XFree(name.value);
+  return title;
+}
+
 std::vector<std::string> AtomNames(Display* d, const std::optional<std::vector<long>>& atoms) {
   std::vector<std::string> names;
   if (atoms)
@@ -344,6 +358,7 @@ WindowInfo XSession::Describe(WindowId window) const {
   XWindowAttributes a;
   if (!XGetWindowAttributes(dpy_, window, &a)) return info;
   info.title = TitleOf(dpy_, window);
+  info.legacyTitle = LegacyTitleOf(dpy_, window);
   if (const auto pid = Property32(dpy_, window, "_NET_WM_PID", XA_CARDINAL); pid && !pid->empty())
     info.pid = static_cast<pid_t>((*pid)[0]);
   int rx = 0, ry = 0;

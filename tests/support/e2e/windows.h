@@ -26,6 +26,9 @@ std::ostream& operator<<(std::ostream& os, const Rect& r);
 struct WindowInfo {
   WindowId id = 0;
   std::string title;
+  // WM_NAME, which window managers of the older kind read, in whatever
+  // encoding it names, as UTF-8: empty when it is missing or undecodable.
+  std::string legacyTitle;
   pid_t pid = 0;                    // _NET_WM_PID, 0 when not set
   Rect geometry;                    // the client area, in root coordinates
   bool viewable = false;
