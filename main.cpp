@@ -146,6 +146,7 @@ int main(int argc, char** argv) {
   platform::ChooseEventLoop();
   platform::LoadNoInputMethod();
   platform::StartNoSessionBus();
+  platform::HoldEndingSignals();
   QApplication app(argc, argv);
   platform::SetProcessPolicy();
   NameTheProgramOnTheDesktop();

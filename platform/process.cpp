@@ -1,18 +1,16 @@
 #include "platform/process.h"
 
-#include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QSocketNotifier>
 
 #include "platform/forms.h"
 #include "platform/internal.h"
@@ -27,37 +25,47 @@ namespace {
 
 int ConnectionLost(Display*) { XServerLost(); }
 
-// The signal handler's only work: a byte into this pipe, which the event loop
-// watches. Everything else waits for the loop, where it is safe to do.
-int gWake[2] = {-1, -1};
+// The ending signals that the program takes: those not ignored when it
+// started (nohup, a background job).
+sigset_t gEnding;
+bool gHeld = false;  // and at least one of them taken
 
-extern "C" void Wake(int signal) {
-  const int saved = errno;
-  const auto byte = static_cast<unsigned char>(signal);
-  [[maybe_unused]] const ssize_t n = ::write(gWake[1], &byte, 1);
-  errno = saved;
+// A thread of its own waits for them and hands each to the event loop, where
+// it is safe to unload the forms. A descriptor watched by the loop instead
+// (a pipe written by a signal handler) costs the toolkit a walk over its
+// whole table of watched descriptors at every pass of its loop, two passes a
+// tick: a tenth of the instructions of a playing tick.
+void EndSessionOnSignals() {
+  static bool started = false;
+  if (!gHeld || started) return;
+  started = true;
+  std::thread([] {
+    for (;;) {
+      int signal = 0;
+      if (sigwait(&gEnding, &signal) != 0) continue;
+      // The application object stays until the program ends: End never
+      // returns, and the loop is never left.
+      if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [] { EndSession(); }, Qt::QueuedConnection);
+    }
+  }).detach();
 }
 
-void EndSessionOnSignals() {
-  if (gWake[0] >= 0 || !QCoreApplication::instance()) return;
-  if (::pipe2(gWake, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  auto* notifier = new QSocketNotifier(gWake[0], QSocketNotifier::Read, QCoreApplication::instance());
-  QObject::connect(notifier, &QSocketNotifier::activated, [] {
-    unsigned char bytes[64];
-    while (::read(gWake[0], bytes, sizeof bytes) > 0) {
-    }
-    EndSession();
-  });
+}  // namespace
+
+void HoldEndingSignals() {
+  sigemptyset(&gEnding);
+  bool any = false;
   for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
     struct sigaction old {};
     if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-    struct sigaction action {};
-    action.sa_handler = Wake;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(signal, &action, nullptr);
+    sigaddset(&gEnding, signal);
+    any = true;
   }
+  gHeld = any && ::pthread_sigmask(SIG_BLOCK, &gEnding, nullptr) == 0;
 }
+
+namespace {
 
 std::function<void()>& XServerLostSlot() {
   static std::function<void()> handler;

@@ -6,15 +6,23 @@
 
 namespace platform {
 
+// Called by main before the toolkit's application object is made: SIGTERM,
+// SIGHUP and SIGINT are held back from the main thread and from every thread
+// made after it (the toolkit's own among them), so that only the thread that
+// SetProcessPolicy starts for them takes them. A signal that comes before
+// then waits for it.
+void HoldEndingSignals();
+
 // Called by main right after the toolkit's application object is made: the
 // toolkit installs X handlers of its own when it connects, and these must
 // replace them. Besides those:
 //
 // SIGTERM, SIGHUP and SIGINT (a logout, a closed terminal, Ctrl+C) close the
-// program as the window manager's close of its windows does (EndSession). The
-// signal only wakes the event loop; the forms are unloaded there, in whatever
-// the program is doing (inside the loop of a menu or a dialog too). A signal
-// ignored when the program started (nohup, a background job) stays ignored.
+// program as the window manager's close of its windows does (EndSession),
+// once HoldEndingSignals has held them. The signal is handed to the event
+// loop; the forms are unloaded there, in whatever the program is doing
+// (inside the loop of a menu or a dialog too). A signal ignored when the
+// program started (nohup, a background job) stays ignored.
 void SetProcessPolicy();
 
 // Every loaded form unloaded, in the order they were loaded, as at the end of

@@ -185,6 +185,20 @@ std::vector<SessionEnd> AllSessionEnds() {
 INSTANTIATE_TEST_SUITE_P(Signals, SessionEnds, ::testing::ValuesIn(AllSessionEnds()),
                          [](const auto& info) { return Name(info.param); });
 
+TEST_F(Ending, AHangupIgnoredAtTheStartStaysIgnoredAndTheOtherSignalsStillEndTheGame) {
+  copy_.WriteIni("[Data]\r\nX=1500\r\nY=750\r\n");
+  ASSERT_NO_FATAL_FAILURE(StartGame({.wrapper = {"nohup"}}));
+  ASSERT_NO_FATAL_FAILURE(MoveTo(300, 200));
+  ASSERT_EQ(::kill(game_->Pid(), SIGHUP), 0);
+  // Handed to the loop, the hangup would end the game before the key that
+  // follows it is read: the play that the key starts shows it was not.
+  ASSERT_NO_FATAL_FAILURE(StartPlay());
+  EXPECT_TRUE(game_->Running());
+  ASSERT_EQ(::kill(game_->Pid(), SIGTERM), 0);
+  EXPECT_TRUE(EndsWith(0));
+  EXPECT_EQ(copy_.ReadIni(), StoredPlace(300, 200));
+}
+
 // ---------------------------------------------------------------- the window manager's close
 
 TEST_F(Ending, TheWindowManagersCloseWithTheDialogOpenEndsAndSaves) {
