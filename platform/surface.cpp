@@ -131,8 +131,17 @@ const QImage& Surface::Image() const {
   if (image_.isNull()) {
     image_ = QImage(imageSize(), QImage::Format_RGB32);
     image_.fill(ToQRgb(backColor_));
+    lookAtPixels();
   }
   return image_;
+}
+
+void Surface::lookAtPixels() const {
+  if (image_.isNull()) {
+    read_ = {};
+  } else {
+    read_ = {image_.constBits(), image_.bytesPerLine(), image_.width(), image_.height()};
+  }
 }
 
 QImage& Surface::pixels() {
@@ -160,12 +169,14 @@ std::uint64_t NextChangeStamp() {
 
 // Any change makes the whole frame of the window the surface lies in anew.
 void Surface::changed() {
+  lookAtPixels();
   imageStamp_ = NextChangeStamp();
   changedAll_ = true;
   touched(imageStamp_);
 }
 
 void Surface::changed(const QRect& area) {
+  lookAtPixels();
   imageStamp_ = NextChangeStamp();
   changedArea_ |= area;
   touched(imageStamp_);
@@ -206,15 +217,15 @@ void Surface::LineBoxFilled(Single x, Single y, Single dx, Single dy, Long color
 
 Long Surface::Point(Single x, Single y) const {
   const int px = pxX(x), py = pxY(y);
-  if (image_.isNull()) {
+  if (!read_.bits) {
     const QSize size = imageSize();
     if (px < 0 || py < 0 || px >= size.width() || py >= size.height()) return -1;
     return ResolveColor(backColor_);
   }
   // The rules read a few dozen pixels a tick: bounded by the image itself and
   // read straight from its row, since it is always 32 bits a pixel.
-  if (px < 0 || py < 0 || px >= image_.width() || py >= image_.height()) return -1;
-  return FromQRgb(reinterpret_cast<const QRgb*>(image_.constBits() + py * image_.bytesPerLine())[px]);
+  if (px < 0 || py < 0 || px >= read_.width || py >= read_.height) return -1;
+  return FromQRgb(reinterpret_cast<const QRgb*>(read_.bits + py * read_.stride)[px]);
 }
 
 void Surface::PaintPicture(const Picture& picture, Single x, Single y) {

@@ -145,6 +145,18 @@ class Surface {
   std::vector<Child> children_;  // stacking order, bottom first
   // Null until something is drawn: a hidden form or a plain box never needs it.
   mutable QImage image_;
+  // Where its pixels lie, for the rules' reads, dozens a tick, which would
+  // otherwise ask the toolkit for each of these every time. Taken again
+  // wherever the image is made and at every change (a drawing call changes
+  // the pixels first, and may have moved them: a shared image is copied
+  // before it is drawn into).
+  struct Pixels {
+    const unsigned char* bits = nullptr;
+    long long stride = 0;
+    int width = 0, height = 0;
+  };
+  mutable Pixels read_;
+  void lookAtPixels() const;
   Long backColor_ = SystemWindowColor;
   bool autoRedraw_ = false;
   std::optional<QRegion> shape_;

@@ -212,6 +212,15 @@ TEST(Surfaces, DrawingAndReadingBackInTwips) {
   EXPECT_EQ(form.Point(7 * 15, 7 * 15), kDarkGrey);
   form.Cls();
   EXPECT_EQ(form.Point(45, 45), kDarkGrey);
+  // An image held elsewhere as well (a frame taken from it) is copied before
+  // it is drawn into: reads follow the drawing, not the copy left behind.
+  const QImage held = form.Image();
+  form.PSet(45, 45, White);
+  EXPECT_EQ(form.Point(45, 45), White);
+  // A surface made larger reads its new pixels.
+  form.SetWidth(600);
+  EXPECT_EQ(form.Point(585, 0), kDarkGrey);
+  EXPECT_EQ(form.Point(600, 0), -1);
 
   Surface box(&form, "Box");
   EXPECT_EQ(box.BackColor(), SystemWindowColor);
