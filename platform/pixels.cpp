@@ -11,7 +11,7 @@ namespace platform {
 // allocations) of an intersection.
 
 void FillRect(QImage& image, const QRect& rect, QRgb rgb) {
-  const QRect r = rect & image.rect();
+  const QRect r = Meet(rect, QRect(0, 0, image.width(), image.height()));
   if (r.isEmpty()) return;
   uchar* bits = image.bits();  // detaches once, not once a row
   const qsizetype stride = image.bytesPerLine();
@@ -22,7 +22,8 @@ void FillRect(QImage& image, const QRect& rect, QRgb rgb) {
 }
 
 void CopyRect(QImage& dst, const QImage& src, QPoint at, const QRect& rect) {
-  const QRect r = rect & dst.rect() & QRect(at, src.size());
+  const QRect r =
+      Meet(Meet(rect, QRect(0, 0, dst.width(), dst.height())), QRect(at.x(), at.y(), src.width(), src.height()));
   if (r.isEmpty()) return;
   uchar* to = dst.bits();
   const uchar* from = src.constBits();

@@ -233,14 +233,14 @@ void Surface::PaintPicture(const Picture& picture, Single x, Single y) {
   // Each sprite of every tick comes here: the picture's box clipped as a
   // rectangle, and each of the clip's rectangles on their own, rather than
   // through region arithmetic.
-  const QRect box = QRect(px, py, picture.WidthPx(), picture.HeightPx()) & QRect(QPoint(0, 0), imageSize());
+  const QRect box = Meet(QRect(px, py, picture.WidthPx(), picture.HeightPx()), QRect(QPoint(0, 0), imageSize()));
   if (!box.isEmpty()) {
     if (!clip_) {
       CopyRect(pixels(), picture.Image(), QPoint(px, py), box);
-    } else if (clip_->shape.boundingRect().translated(clip_->offset).intersects(box)) {
+    } else if (!Meet(clip_->shape.boundingRect().translated(clip_->offset), box).isEmpty()) {
       QImage& image = pixels();
       for (const QRect& r : clip_->shape)
-        CopyRect(image, picture.Image(), QPoint(px, py), r.translated(clip_->offset) & box);
+        CopyRect(image, picture.Image(), QPoint(px, py), Meet(r.translated(clip_->offset), box));
     }
   }
   changed(box);
