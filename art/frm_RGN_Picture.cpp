@@ -5,16 +5,17 @@
 frm_RGN_Picture::frm_RGN_Picture() : platform::Window("frm_RGN_Picture") {
   SetCaption("frm_RGN_Picture");
   Move(1410, 1545, 3015, 1770);
-  for (int i = 0; i < art::kPictureCount; ++i) {
-    const art::PictureBits& bits = art::PictureData(i);
-    const std::vector<platform::Long> colors = art::PictureColors(i);
-    pPicture_[static_cast<std::size_t>(i)] = platform::Picture(bits.width, bits.height, colors.data());
-  }
 }
 
 const platform::Picture& frm_RGN_Picture::pPicture(int index) const {
   if (index < 0 || index >= art::kPictureCount) return none_;
-  return pPicture_[static_cast<std::size_t>(index)];
+  std::optional<platform::Picture>& picture = pPicture_[static_cast<std::size_t>(index)];
+  if (!picture) {
+    const art::PictureBits& bits = art::PictureData(index);
+    const std::vector<platform::Long> colors = art::PictureColors(index);
+    picture.emplace(bits.width, bits.height, colors.data());
+  }
+  return *picture;
 }
 
 frm_RGN_Picture& frm_RGN_Picture_Instance() {

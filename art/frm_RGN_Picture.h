@@ -2,6 +2,7 @@
 // The hidden form that holds the built-in pictures for the engine to paint.
 // It is never shown; it is loaded the first time a picture is read.
 #include <array>
+#include <optional>
 
 #include "art/pictures.h"
 #include "platform/forms.h"
@@ -15,7 +16,9 @@ class frm_RGN_Picture : public platform::Window {
   const platform::Picture& pPicture(int index) const;
 
  private:
-  std::array<platform::Picture, art::kPictureCount> pPicture_;
+  // Each made when first read: a start shows the first stage's maze and the
+  // figures, and the other mazes wait for their stages.
+  mutable std::array<std::optional<platform::Picture>, art::kPictureCount> pPicture_;
   platform::Picture none_;
 };
 
