@@ -167,12 +167,10 @@ std::uint64_t NextChangeStamp() {
   return ++last;
 }
 
-// Any change makes the whole frame of the window the surface lies in anew.
+// A change that names no place counts as one of all the surface's pixels.
 void Surface::changed() {
-  lookAtPixels();
-  imageStamp_ = NextChangeStamp();
   changedAll_ = true;
-  touched(imageStamp_);
+  changed(QRect());
 }
 
 void Surface::changed(const QRect& area) {

@@ -25,13 +25,15 @@ namespace platform {
 namespace {
 
 // Printable ASCII, tabs and line ends: text that every locale Xlib knows
-// spells with the same bytes, and that STRING holds as it stands.
-bool Plain(const char* s) {
-  for (; *s; ++s) {
-    const auto c = static_cast<unsigned char>(*s);
-    if ((c < 0x20 || c > 0x7E) && c != '\t' && c != '\n') return false;
+// spells with the same bytes, and that STRING holds as it stands. Gives its
+// length, or -1 for any other text.
+long PlainLength(const char* s) {
+  const char* at = s;
+  for (; *at; ++at) {
+    const auto c = static_cast<unsigned char>(*at);
+    if ((c < 0x20 || c > 0x7E) && c != '\t' && c != '\n') return -1;
   }
-  return true;
+  return at - s;
 }
 
 }  // namespace
@@ -40,19 +42,16 @@ bool PlainTextProperty(char** list, int count, XICCEncodingStyle style, XTextPro
   if (!list || count <= 0 || !text || (style != XStdICCTextStyle && style != XStringStyle)) return false;
   std::size_t size = 0;
   for (int i = 0; i < count; ++i) {
-    if (!list[i] || !Plain(list[i])) return false;
-    size += std::strlen(list[i]) + 1;
+    const long length = list[i] ? PlainLength(list[i]) : -1;
+    if (length < 0) return false;
+    size += static_cast<std::size_t>(length) + 1;
   }
   // As Xlib lays it out: each string ended by a NUL, the last one not
   // counted in nitems; the caller frees it with XFree, which is free().
   auto* value = static_cast<char*>(std::malloc(size));
   if (!value) return false;
   char* at = value;
-  for (int i = 0; i < count; ++i) {
-    const std::size_t n = std::strlen(list[i]) + 1;
-    std::memcpy(at, list[i], n);
-    at += n;
-  }
+  for (int i = 0; i < count; ++i) at = stpcpy(at, list[i]) + 1;
   text->value = reinterpret_cast<unsigned char*>(value);
   text->encoding = XA_STRING;
   text->format = 8;

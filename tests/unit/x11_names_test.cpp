@@ -40,6 +40,11 @@ Made Make(Convert convert, std::vector<std::string> strings, XICCEncodingStyle s
 
 Convert Xlib() { return reinterpret_cast<Convert>(dlsym(RTLD_NEXT, "XmbTextListToTextProperty")); }
 
+// Only what the program makes itself, never handed on to Xlib.
+int MadeHere(Display*, char** list, int count, XICCEncodingStyle style, XTextProperty* text) {
+  return platform::PlainTextProperty(list, count, style, text) ? Success : -1;
+}
+
 TEST(WindowNames, TheProgramsOwnConversionIsTheOneEveryCallerFinds) {
   // The toolkit's plugin calls through the process's global lookup.
   const auto found = reinterpret_cast<Convert>(dlsym(RTLD_DEFAULT, "XmbTextListToTextProperty"));
@@ -66,12 +71,7 @@ TEST_P(PlainNames, AreWhatXlibMakes) {
   EXPECT_EQ(own.format, xlib.format);
   EXPECT_EQ(support::Escaped(own.bytes), support::Escaped(xlib.bytes));
   // And made here, not by Xlib.
-  std::vector<std::string> strings = c.strings;
-  std::vector<char*> list;
-  for (std::string& s : strings) list.push_back(s.data());
-  XTextProperty text{};
-  ASSERT_TRUE(platform::PlainTextProperty(list.data(), static_cast<int>(list.size()), c.style, &text));
-  XFree(text.value);
+  EXPECT_EQ(Make(&MadeHere, c.strings, c.style).status, Success);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PlainNames,

@@ -62,27 +62,6 @@ std::optional<std::vector<long>> Property32(Display* d, ::Window w, const char* 
   return result;
 }
 
-std::string TitleOf(Display* d, ::Window w) {
-  Atom actualType = 0;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  std::string title;
-  if (XGetWindowProperty(d, w, AtomOf(d, "_NET_WM_NAME"), 0, 1024, False, AtomOf(d, "UTF8_STRING"), &actualType,
-                         &format, &count, &after, &data) == Success &&
-      data && format == 8) {
-    title.assign(reinterpret_cast<const char*>(data), count);
-  }
-  if (data) XFree(data);
-  if (!title.empty()) return title;
-  char* name = nullptr;
-  if (XFetchName(d, w, &name) && name) {
-    title = name;
-    XFree(name);
-  }
-  return title;
-}
-
 std::string LegacyTitleOf(Display* d, ::Window w) {
   XTextProperty name{};
   std::string title;
@@ -95,6 +74,21 @@ std::string LegacyTitleOf(Display* d, ::Window w) {
   }
   if (name.value) XFree(name.value);
   return title;
+}
+
+std::string TitleOf(Display* d, ::Window w) {
+  Atom actualType = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string title;
+  if (XGetWindowProperty(d, w, AtomOf(d, "_NET_WM_NAME"), 0, 1024, False, AtomOf(d, "UTF8_STRING"), &actualType,
+                         &format, &count, &after, &data) == Success &&
+      data && format == 8) {
+    title.assign(reinterpret_cast<const char*>(data), count);
+  }
+  if (data) XFree(data);
+  return title.empty() ? LegacyTitleOf(d, w) : title;
 }
 
 std::vector<std::string> AtomNames(Display* d, const std::optional<std::vector<long>>& atoms) {
