@@ -16,6 +16,7 @@
 #include <QPainter>
 
 #include "platform/internal.h"
+#include "platform/pixels.h"
 #include "platform/runtime.h"
 #include "platform/surface.h"
 #include "platform/x11_frame.h"
@@ -180,14 +181,53 @@ void SurfaceWidget::ShowFrame() {
   dirty_ = false;
   if (!isVisible()) {
     composer_.Reset();
+    shown_ = QImage();
     return;
   }
   composer_.Compose(owner_);
-  put();
+  put(Part::Changes);
 }
 
-void SurfaceWidget::put() {
-  if (PutFrameToX11(*this, composer_.Frame())) return;
+namespace {
+
+// The box around the pixels where two frames of one size differ; empty when
+// none does. In a tick the figures move and the rest stands: the box is
+// about half the frame, and a frame no different puts nothing.
+QRect Differing(const QImage& a, const QImage& b) {
+  int top = -1, bottom = -1, left = a.width(), right = -1;
+  const std::size_t line = static_cast<std::size_t>(a.width()) * 4;
+  for (int y = 0; y < a.height(); ++y) {
+    const auto* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+    const auto* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+    if (std::memcmp(p, q, line) == 0) continue;
+    if (top < 0) top = y;
+    bottom = y;
+    int x = 0;
+    while (p[x] == q[x]) ++x;
+    left = std::min(left, x);
+    int r = a.width() - 1;
+    while (p[r] == q[r]) --r;
+    right = std::max(right, r);
+  }
+  return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+}  // namespace
+
+void SurfaceWidget::put(Part part) {
+  const QImage& frame = composer_.Frame();
+  const bool onlyChanges =
+      part == Part::Changes && shown_.size() == frame.size() && shown_.format() == frame.format();
+  const QRect area = onlyChanges ? Differing(shown_, frame) : frame.rect();
+  if (PutFrameToX11(*this, frame, area)) {
+    if (onlyChanges) {
+      if (!area.isEmpty()) CopyRect(shown_, frame, QPoint(0, 0), area);
+    } else {
+      shown_ = frame.copy();
+    }
+    return;
+  }
+  shown_ = QImage();
   // A window the server made in another layout than its screen's: the
   // toolkit paints it after all.
   if (internalWinId() == 0) return;
@@ -200,10 +240,13 @@ QPaintEngine* SurfaceWidget::paintEngine() const { return direct_ ? nullptr : QW
 
 void SurfaceWidget::paintEvent(QPaintEvent*) {
   if (direct_) {
+    // The server has lost the window's pixels (an Expose): the whole frame
+    // goes again, whatever the frame last put.
+    shown_ = QImage();
     if (composer_.Frame().isNull() || dirty_) {
       ShowFrame();
     } else {
-      put();
+      put(Part::Whole);
     }
     return;
   }

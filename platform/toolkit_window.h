@@ -21,8 +21,10 @@ class Surface;
 // request a frame (x11_frame.h), and the toolkit paints nothing. Drawing
 // marks the window dirty; the frame is put when the program lets events
 // through (DoEvents, which the engine calls where the rules hand a frame to
-// the screen) or when the event loop is about to wait, and the frame last put
-// is put again when the server asks for the window's pixels (an Expose).
+// the screen) or when the event loop is about to wait: only the box around
+// the pixels that differ from the frame last put, since the window holds
+// that one. The whole frame is put again when the server asks for the
+// window's pixels (an Expose).
 // Elsewhere, and on a scaled display, the toolkit paints the same frame.
 class SurfaceWidget : public QWidget {
  public:
@@ -48,7 +50,10 @@ class SurfaceWidget : public QWidget {
   void closeEvent(QCloseEvent* e) override;
 
  private:
-  void put();
+  // Puts the whole frame, or only the box around what changed since the
+  // frame last put (what the X window still holds).
+  enum class Part { Whole, Changes };
+  void put(Part part);
 
   Surface& owner_;
   bool direct_;
@@ -56,6 +61,9 @@ class SurfaceWidget : public QWidget {
   // Holds the frame last put, which an Expose puts again; none while the
   // window is hidden.
   FrameComposer composer_;
+  // A copy of the frame last put: what the X window holds until the server
+  // asks for its pixels again. None while the window is hidden.
+  QImage shown_;
 };
 
 // Puts the frames drawn since they were last shown; DoEvents starts with it.

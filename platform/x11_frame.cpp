@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include <QGuiApplication>
 #include <QWidget>
@@ -107,7 +108,7 @@ void AskAboutX11Window(QWidget& window) {
   if (c && w != 0) Fit(c, w);
 }
 
-bool PutFrameToX11(QWidget& window, const QImage& frame) {
+bool PutFrameToX11(QWidget& window, const QImage& frame, const QRect& area) {
   xcb_connection_t* c = ToolkitConnection();
   const auto w = static_cast<xcb_window_t>(window.internalWinId());
   if (!c || w == 0 || frame.format() != QImage::Format_RGB32) return false;
@@ -115,8 +116,24 @@ bool PutFrameToX11(QWidget& window, const QImage& frame) {
   // handling the events it still holds, each putting a frame, for ever.
   if (xcb_connection_has_error(c)) XServerLost();
   if (!WindowFits(c, w)) return false;
-  const int width = frame.width(), height = frame.height();
-  const std::size_t line = static_cast<std::size_t>(frame.bytesPerLine());
+  const QRect part = area & frame.rect();
+  if (part.isEmpty()) return true;
+  const int width = part.width(), height = part.height();
+  const std::size_t line = static_cast<std::size_t>(width) * 4;
+  // Rows of the frame's whole width go from its pixels as they lie; the rows
+  // of a narrower part are gathered first, a few hundred bytes a tick.
+  static std::vector<std::uint32_t> gathered;
+  const bool whole = width == frame.width() && static_cast<std::size_t>(frame.bytesPerLine()) == line;
+  if (!whole) {
+    gathered.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y)
+      std::memcpy(gathered.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width),
+                  frame.constScanLine(part.top() + y) + part.left() * 4, line);
+  }
+  const auto rowAt = [&](int y) -> const std::uint8_t* {
+    return whole ? frame.constScanLine(part.top() + y)
+                 : reinterpret_cast<const std::uint8_t*>(gathered.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width));
+  };
   // A request holds at most the server's maximum length: larger frames go in
   // bands of whole rows. The game's 32 x 32 frame is one request.
   const std::size_t room = static_cast<std::size_t>(xcb_get_maximum_request_length(c)) * 4 - 24;
@@ -124,8 +141,9 @@ bool PutFrameToX11(QWidget& window, const QImage& frame) {
   for (int y = 0; y < height; y += rows) {
     const int band = std::min(rows, height - y);
     xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, Gc(c, w), static_cast<std::uint16_t>(width),
-                  static_cast<std::uint16_t>(band), 0, static_cast<std::int16_t>(y), 0, 24,
-                  static_cast<std::uint32_t>(line * static_cast<std::size_t>(band)), frame.constScanLine(y));
+                  static_cast<std::uint16_t>(band), static_cast<std::int16_t>(part.left()),
+                  static_cast<std::int16_t>(part.top() + y), 0, 24,
+                  static_cast<std::uint32_t>(line * static_cast<std::size_t>(band)), rowAt(y));
   }
   xcb_flush(c);
   return true;

@@ -5,6 +5,7 @@
 // round trip in every frame and several copies; for a 32 x 32 frame that is
 // most of what showing it costs.
 #include <QImage>
+#include <QRect>
 
 class QWidget;
 
@@ -16,10 +17,11 @@ namespace platform {
 // server, or a scaled display) the toolkit paints the frame itself.
 bool CanPutFramesToX11();
 
-// Puts `frame` at the top-left of the widget's X window. False when the
-// window is not there to take it (not yet created, or not of the screen's
-// depth), in which case nothing was sent.
-bool PutFrameToX11(QWidget& window, const QImage& frame);
+// Puts the pixels of `area` (the whole frame, or a part of it) where they lie
+// in `frame`, with `frame` at the top-left of the widget's X window; an empty
+// area sends nothing. False when the window is not there to take it (not yet
+// created, or not of the screen's depth), in which case nothing was sent.
+bool PutFrameToX11(QWidget& window, const QImage& frame, const QRect& area);
 
 // Asks the server about the widget's new X window at once, so that its first
 // frame, put as soon as it is mapped, need not wait for the answer.

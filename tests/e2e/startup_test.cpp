@@ -191,6 +191,58 @@ TEST_F(Startup, AfterAWindowOverItGoesTheFrameIsShownAgain) {
   EXPECT_TRUE(shown) << "the frame did not come back:" << FirstFrameMismatches(after, {0, 0, kSize, kSize}, kPlate);
 }
 
+// In play each frame puts only what changed since the one before: the walls
+// never change, so after a window over the game has gone they come back only
+// if the whole frame is put again.
+TEST_F(Startup, InPlayAfterAWindowOverItGoesTheWholeMazeIsShownAgain) {
+  ASSERT_NO_FATAL_FAILURE(StartGame());
+  const WindowInfo w = Settled();
+  Capture first;
+  ASSERT_TRUE(ShowsFirstFrame(w.geometry, first));
+  ASSERT_TRUE(X().Key("Return"));
+  ASSERT_TRUE(WaitUntil([&] { return FirstFrameMismatches(X().Grab(w.geometry), kUnderPlate).empty(); }))
+      << "the play did not start";
+
+  Display* d = X().Dpy();
+  XSetWindowAttributes a{};
+  a.override_redirect = True;
+  a.background_pixel = BlackPixel(d, DefaultScreen(d));
+  const ::Window cover = XCreateWindow(d, DefaultRootWindow(d), w.geometry.x - 4, w.geometry.y - 4, kSize + 8,
+                                       kSize + 8, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                       CWOverrideRedirect | CWBackPixel, &a);
+  XMapRaised(d, cover);
+  XSync(d, False);
+  EXPECT_TRUE(WaitUntil([&] { return X().Grab(w.geometry).At(0, kSize / 2) == 0; })) << "never covered";
+  XDestroyWindow(d, cover);
+  XSync(d, False);
+
+  // A figure may stand over a wall's pixel and a plate over the middle; the
+  // rest of every wall, and the form's own column 0, show as at the start.
+  const auto mazeMismatches = [](const Capture& c) {
+    std::ostringstream out;
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) {
+        if (!(IsWall(x, y) || x == 0) || Inside(kPlate, x, y)) continue;
+        const std::uint32_t p = c.At(x, y);
+        if (!IsWall(x, y)) {
+          if (p != FirstFramePixel(x, y)) out << " (" << x << "," << y << ") is " << Hex(p);
+          continue;
+        }
+        const std::uint32_t wall = support::Rgb(art::PaletteColor(art::PictureData(1).At(x, y)));
+        if (p != wall && p != kYellow && p != kMagenta)
+          out << " (" << x << "," << y << ") is " << Hex(p);
+      }
+    return out.str();
+  };
+  Capture after;
+  const bool shown = WaitUntil([&] {
+    after = X().Grab(w.geometry);
+    return mazeMismatches(after).empty();
+  });
+  after.SaveArtefact("uncovered-in-play");
+  EXPECT_TRUE(shown) << "the maze did not come back:" << mazeMismatches(after);
+}
+
 TEST_F(Startup, EnterWithTheFocusOnAnotherWindowStartsThePlay) {
   ASSERT_NO_FATAL_FAILURE(StartGame());
   const WindowInfo w = Settled();
