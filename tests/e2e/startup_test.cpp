@@ -23,6 +23,25 @@ using namespace e2e::game;
 
 class Startup : public GameTest {
  protected:
+  // Lays a black window over the game's until it shows, then takes it away:
+  // over everything, the always-on-top game too, as no manager stacks it.
+  // False when it never showed over the game.
+  bool CoverAndUncover(const Rect& at) {
+    Display* d = X().Dpy();
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    a.background_pixel = BlackPixel(d, DefaultScreen(d));
+    const ::Window cover = XCreateWindow(d, DefaultRootWindow(d), at.x - 4, at.y - 4, kSize + 8, kSize + 8, 0,
+                                         CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+    XMapRaised(d, cover);
+    XSync(d, False);
+    // Column 0 is the form's own grey in every frame, never black.
+    const bool covered = WaitUntil([&] { return X().Grab(at).At(0, kSize / 2) == 0; });
+    XDestroyWindow(d, cover);
+    XSync(d, False);
+    return covered;
+  }
+
   // Waits for the window's 32 x 32 pixels to show the first frame: the
   // form's image, the maze and the figures all drawn, the plate aside.
   ::testing::AssertionResult ShowsFirstFrame(const Rect& at, Capture& c) {
@@ -168,19 +187,7 @@ TEST_F(Startup, AfterAWindowOverItGoesTheFrameIsShownAgain) {
   Capture before;
   ASSERT_TRUE(ShowsFirstFrame(w.geometry, before));
 
-  // Over everything, the always-on-top game too: a window no manager stacks.
-  Display* d = X().Dpy();
-  XSetWindowAttributes a{};
-  a.override_redirect = True;
-  a.background_pixel = BlackPixel(d, DefaultScreen(d));
-  const ::Window cover = XCreateWindow(d, DefaultRootWindow(d), w.geometry.x - 4, w.geometry.y - 4, kSize + 8,
-                                       kSize + 8, 0, CopyFromParent, InputOutput, CopyFromParent,
-                                       CWOverrideRedirect | CWBackPixel, &a);
-  XMapRaised(d, cover);
-  XSync(d, False);
-  EXPECT_TRUE(WaitUntil([&] { return X().Grab(w.geometry).At(kSize / 2, kSize / 2) == 0; })) << "never covered";
-  XDestroyWindow(d, cover);
-  XSync(d, False);
+  EXPECT_TRUE(CoverAndUncover(w.geometry)) << "never covered";
 
   Capture after;
   const bool shown = WaitUntil([&] {
@@ -203,18 +210,7 @@ TEST_F(Startup, InPlayAfterAWindowOverItGoesTheWholeMazeIsShownAgain) {
   ASSERT_TRUE(WaitUntil([&] { return FirstFrameMismatches(X().Grab(w.geometry), kUnderPlate).empty(); }))
       << "the play did not start";
 
-  Display* d = X().Dpy();
-  XSetWindowAttributes a{};
-  a.override_redirect = True;
-  a.background_pixel = BlackPixel(d, DefaultScreen(d));
-  const ::Window cover = XCreateWindow(d, DefaultRootWindow(d), w.geometry.x - 4, w.geometry.y - 4, kSize + 8,
-                                       kSize + 8, 0, CopyFromParent, InputOutput, CopyFromParent,
-                                       CWOverrideRedirect | CWBackPixel, &a);
-  XMapRaised(d, cover);
-  XSync(d, False);
-  EXPECT_TRUE(WaitUntil([&] { return X().Grab(w.geometry).At(0, kSize / 2) == 0; })) << "never covered";
-  XDestroyWindow(d, cover);
-  XSync(d, False);
+  EXPECT_TRUE(CoverAndUncover(w.geometry)) << "never covered";
 
   // A figure may stand over a wall's pixel and a plate over the middle; the
   // rest of every wall, and the form's own column 0, show as at the start.
