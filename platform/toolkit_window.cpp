@@ -16,7 +16,6 @@
 #include <QPainter>
 
 #include "platform/internal.h"
-#include "platform/pixels.h"
 #include "platform/runtime.h"
 #include "platform/surface.h"
 #include "platform/x11_frame.h"
@@ -192,22 +191,32 @@ namespace {
 
 // The box around the pixels where two frames of one size differ; empty when
 // none does. In a tick the figures move and the rest stands: the box is
-// about half the frame, and a frame no different puts nothing.
+// about half the frame, and a frame no different puts nothing. Each row is
+// compared whole, and only where its differences could widen the box is it
+// read pixel by pixel.
 QRect Differing(const QImage& a, const QImage& b) {
-  int top = -1, bottom = -1, left = a.width(), right = -1;
-  const std::size_t line = static_cast<std::size_t>(a.width()) * 4;
-  for (int y = 0; y < a.height(); ++y) {
-    const auto* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-    const auto* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-    if (std::memcmp(p, q, line) == 0) continue;
+  const int width = a.width(), height = a.height();
+  const std::size_t line = static_cast<std::size_t>(width) * sizeof(QRgb);
+  const uchar* pa = a.constBits();
+  const uchar* pb = b.constBits();
+  const qsizetype strideA = a.bytesPerLine(), strideB = b.bytesPerLine();
+  int top = -1, bottom = -1, left = width, right = -1;
+  for (int y = 0; y < height; ++y, pa += strideA, pb += strideB) {
+    if (std::memcmp(pa, pb, line) == 0) continue;
+    const auto* p = reinterpret_cast<const QRgb*>(pa);
+    const auto* q = reinterpret_cast<const QRgb*>(pb);
     if (top < 0) top = y;
     bottom = y;
-    int x = 0;
-    while (p[x] == q[x]) ++x;
-    left = std::min(left, x);
-    int r = a.width() - 1;
-    while (p[r] == q[r]) --r;
-    right = std::max(right, r);
+    for (int x = 0; x < left; ++x)
+      if (p[x] != q[x]) {
+        left = x;
+        break;
+      }
+    for (int x = width - 1; x > right; --x)
+      if (p[x] != q[x]) {
+        right = x;
+        break;
+      }
   }
   return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
@@ -220,10 +229,13 @@ void SurfaceWidget::put(Part part) {
       part == Part::Changes && shown_.size() == frame.size() && shown_.format() == frame.format();
   const QRect area = onlyChanges ? Differing(shown_, frame) : frame.rect();
   if (PutFrameToX11(*this, frame, area)) {
-    if (onlyChanges) {
-      if (!area.isEmpty()) CopyRect(shown_, frame, QPoint(0, 0), area);
-    } else {
+    if (!onlyChanges) {
       shown_ = frame.copy();
+    } else if (!area.isEmpty()) {
+      // The rows of the box, whole: one copy of a few hundred bytes.
+      const qsizetype stride = frame.bytesPerLine();
+      std::memcpy(shown_.bits() + area.top() * stride, frame.constBits() + area.top() * stride,
+                  static_cast<std::size_t>(area.height() * stride));
     }
     return;
   }
