@@ -30,7 +30,10 @@
 #     /proc/PID/smaps_rollup at the end of play.
 # It prints the median of the runs and the game's ratios to the floors.
 # QUIBBET_MEASURE_BESIDE=PROGRAM measures another build of the game in the
-# Qt floor's place (see below).
+# Qt floor's place (see below). QUIBBET_MEASURE_FLOOR=direct puts the Qt floor
+# built to show its frame as the game does (quibbet_floor_direct: no backing
+# store, the image put straight on the toolkit's connection) in that place:
+# what the toolkit's loop costs, under the game's own work.
 # QUIBBET_MEASURE_KEEP=1 keeps the folder with every program's and watcher's
 # output. QUIBBET_MEASURE_INI=FILE puts a copy of FILE (holes kept) beside the
 # game as its settings file, so that a start with it can be set beside a start
@@ -47,6 +50,10 @@ declare -A bin=([game]=$build/quibbet [qt]=$build/tests/support/e2e/quibbet_floo
 declare -A kind=([game]=game [qt]=floor [xlib]=floor)
 declare -A where=([game]="" [qt]="100 100" [xlib]="100 100")
 middle="Qt floor"
+if [ "${QUIBBET_MEASURE_FLOOR:-}" = direct ]; then
+  bin[qt]=$build/tests/support/e2e/quibbet_floor_direct
+  middle="Qt put fl"
+fi
 # QUIBBET_MEASURE_BESIDE=PROGRAM puts another build of the game in the Qt
 # floor's place: a change is measured against the game without it in the same
 # stretch of time, which a figure from another run on a shared machine is not.
@@ -226,7 +233,7 @@ function row(label, name, fmt, withRatio) {
 { vals[$2 SUBSEP $3] = vals[$2 SUBSEP $3] (vals[$2 SUBSEP $3] == "" ? "" : " ") $4 }
 END {
   printf "median of %d runs, each program on its own Xvfb; %d s quiet, then %d s of play\n", runs, quiet, play
-  printf "%-38s %10s %10s %10s %8s %8s\n", "", "game", middle, "Xlib floor", middle == "beside" ? "game/bes" : "game/Qt", "game/Xlib"
+  printf "%-38s %10s %10s %10s %8s %8s\n", "", "game", middle, "Xlib floor", middle == "beside" ? "game/bes" : middle == "Qt put fl" ? "game/Qtp" : "game/Qt", "game/Xlib"
   row("exec to first frame (ms)", "first_ms", "%.1f", 1)
   row("CPU until the first frame (ms)", "start_cpu_ms", "%.1f", 1)
   row("clean ticks", "clean_ticks", "%d", 0)

@@ -43,6 +43,7 @@ void PrintTo(const FloorProgram& p, std::ostream* os) { *os << p.name; }
 
 const FloorProgram kQtFloor{"Qt", "E2E_PATH_QUIBBET_FLOOR", E2E_PATH_QUIBBET_FLOOR};
 const FloorProgram kXlibFloor{"Xlib", "E2E_PATH_QUIBBET_XLIB_FLOOR", E2E_PATH_QUIBBET_XLIB_FLOOR};
+const FloorProgram kQtDirectFloor{"QtDirect", "E2E_PATH_QUIBBET_FLOOR_DIRECT", E2E_PATH_QUIBBET_FLOOR_DIRECT};
 
 class Harness : public XSessionTest, public ::testing::WithParamInterface<FloorProgram> {
  protected:
@@ -96,7 +97,7 @@ TEST_P(Harness, FindsTheFloorWindowAndReadsItsPixelsBack) {
   EXPECT_FALSE(floor_->Kill().exited);
 }
 
-INSTANTIATE_TEST_SUITE_P(Floors, Harness, ::testing::Values(kQtFloor, kXlibFloor),
+INSTANTIATE_TEST_SUITE_P(Floors, Harness, ::testing::Values(kQtFloor, kXlibFloor, kQtDirectFloor),
                          [](const auto& info) { return std::string(info.param.name); });
 
 using GlobalKeys = Harness;

@@ -9,10 +9,18 @@
 // SIGTERM ends it with "ticks N" on its standard output: the ticks it really
 // made, for the measurement script. Started with two numbers X Y, it opens
 // there (the measurement sets it beside the game, which is centred).
+//
+// Built with QUIBBET_FLOOR_PUTS_STRAIGHT (quibbet_floor_direct), it shows its
+// frame as the game does on X: no backing store, the image put straight into
+// the X window on the toolkit's own connection at every tick and Expose, and
+// the game's choices made before the toolkit starts (its plain event loop, no
+// input method, no session bus). What is left is the toolkit's loop itself:
+// the floor under the game's own way.
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 
 #include <QApplication>
@@ -20,6 +28,11 @@
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
+
+#ifdef QUIBBET_FLOOR_PUTS_STRAIGHT
+#include <QGuiApplication>
+#include <xcb/xcb.h>
+#endif
 
 #include "floor_ticks.h"
 
@@ -40,6 +53,9 @@ class Floor : public QWidget {
     setWindowTitle("Floor");
     setFixedSize(kSize, kSize);
     setAttribute(Qt::WA_OpaquePaintEvent);
+#ifdef QUIBBET_FLOOR_PUTS_STRAIGHT
+    setAttribute(Qt::WA_PaintOnScreen);
+#endif
     for (int y = 0; y < kSize; ++y)
       for (int x = 0; x < kSize; ++x) image_.setPixel(x, y, Background(x, y));
     paintCell(0, true);
@@ -48,10 +64,15 @@ class Floor : public QWidget {
   }
 
  protected:
+#ifdef QUIBBET_FLOOR_PUTS_STRAIGHT
+  QPaintEngine* paintEngine() const override { return nullptr; }
+  void paintEvent(QPaintEvent*) override { putFrame(); }
+#else
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.drawImage(0, 0, image_);
   }
+#endif
 
  private:
   void paintCell(int tick, bool marker) {
@@ -66,8 +87,30 @@ class Floor : public QWidget {
     ++tick_;
     ticks.store(tick_);
     paintCell(tick_, true);
+#ifdef QUIBBET_FLOOR_PUTS_STRAIGHT
+    putFrame();
+#else
     update();
+#endif
   }
+
+#ifdef QUIBBET_FLOOR_PUTS_STRAIGHT
+  // The whole image, one request, no reply awaited. The screens measured on
+  // are 24-bit TrueColor with the toolkit's RGB32 layout.
+  void putFrame() {
+    xcb_connection_t* c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    const auto w = static_cast<xcb_window_t>(winId());
+    if (gc_ == 0) {
+      gc_ = xcb_generate_id(c);
+      const std::uint32_t noExposures = 0;
+      xcb_create_gc(c, gc_, w, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    }
+    xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, gc_, kSize, kSize, 0, 0, 0, 24,
+                  static_cast<std::uint32_t>(image_.sizeInBytes()), image_.constBits());
+    xcb_flush(c);
+  }
+  xcb_gcontext_t gc_ = 0;
+#endif
 
   QImage image_;
   QTimer timer_;
@@ -77,6 +120,11 @@ class Floor : public QWidget {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef QUIBBET_FLOOR_PUTS_STRAIGHT
+  setenv("QT_NO_GLIB", "1", 0);
+  setenv("QT_IM_MODULE", "none", 1);
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+#endif
   QApplication app(argc, argv);
   signal(SIGTERM, floor_window::ReportTicksAndEnd);
   Floor floor;
