@@ -233,7 +233,8 @@ function row(label, name, fmt, withRatio) {
 { vals[$2 SUBSEP $3] = vals[$2 SUBSEP $3] (vals[$2 SUBSEP $3] == "" ? "" : " ") $4 }
 END {
   printf "median of %d runs, each program on its own Xvfb; %d s quiet, then %d s of play\n", runs, quiet, play
-  printf "%-38s %10s %10s %10s %8s %8s\n", "", "game", middle, "Xlib floor", middle == "beside" ? "game/bes" : middle == "Qt put fl" ? "game/Qtp" : "game/Qt", "game/Xlib"
+  short = middle == "beside" ? "game/bes" : middle == "Qt put fl" ? "game/Qtp" : "game/Qt"
+  printf "%-38s %10s %10s %10s %8s %8s\n", "", "game", middle, "Xlib floor", short, "game/Xlib"
   row("exec to first frame (ms)", "first_ms", "%.1f", 1)
   row("CPU until the first frame (ms)", "start_cpu_ms", "%.1f", 1)
   row("clean ticks", "clean_ticks", "%d", 0)

@@ -126,13 +126,12 @@ bool PutFrameToX11(QWidget& window, const QImage& frame, const QRect& area) {
   const bool whole = width == frame.width() && static_cast<std::size_t>(frame.bytesPerLine()) == line;
   if (!whole) {
     gathered.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y)
-      std::memcpy(gathered.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width),
-                  frame.constScanLine(part.top() + y) + part.left() * 4, line);
+    auto* to = reinterpret_cast<std::uint8_t*>(gathered.data());
+    for (int y = 0; y < height; ++y, to += line) std::memcpy(to, frame.constScanLine(part.top() + y) + part.left() * 4, line);
   }
   const auto rowAt = [&](int y) -> const std::uint8_t* {
-    return whole ? frame.constScanLine(part.top() + y)
-                 : reinterpret_cast<const std::uint8_t*>(gathered.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width));
+    if (whole) return frame.constScanLine(part.top() + y);
+    return reinterpret_cast<const std::uint8_t*>(gathered.data()) + static_cast<std::size_t>(y) * line;
   };
   // A request holds at most the server's maximum length: larger frames go in
   // bands of whole rows. The game's 32 x 32 frame is one request.

@@ -32,7 +32,8 @@ class Startup : public GameTest {
     a.override_redirect = True;
     a.background_pixel = BlackPixel(d, DefaultScreen(d));
     const ::Window cover = XCreateWindow(d, DefaultRootWindow(d), at.x - 4, at.y - 4, kSize + 8, kSize + 8, 0,
-                                         CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+                                         CopyFromParent, InputOutput, CopyFromParent,
+                                         CWOverrideRedirect | CWBackPixel, &a);
     XMapRaised(d, cover);
     XSync(d, False);
     // Column 0 is the form's own grey in every frame, never black.
