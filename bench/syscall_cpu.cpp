@@ -38,14 +38,10 @@ bool OnMainThread() {
 }
 
 void Report() {
-  char path[256];
-  const char* out = getenv("QUIBBET_SYSCALL_CPU_OUT");
-  if (out) {
-    std::snprintf(path, sizeof path, "%s", out);
-  } else {
-    std::snprintf(path, sizeof path, "/tmp/quibbet-syscall-cpu.%d.txt", static_cast<int>(getpid()));
-  }
-  if (std::FILE* f = std::fopen(path, "w")) {
+  char fallback[64];
+  std::snprintf(fallback, sizeof fallback, "/tmp/quibbet-syscall-cpu.%d.txt", static_cast<int>(getpid()));
+  const char* out = std::getenv("QUIBBET_SYSCALL_CPU_OUT");
+  if (std::FILE* f = std::fopen(out ? out : fallback, "w")) {
     std::fprintf(f, "passes %lld, CPU per pass %lld ns\n", passes, passCpu / passes);
     for (int k = 0; k < kKinds; ++k)
       std::fprintf(f, "%-14s %5.2f calls a pass, %7lld ns a call, %7lld ns a pass\n", kNames[k],
@@ -69,11 +65,20 @@ void Count(int kind, long long from, long long to) {
   if (passes == 100) Report();
 }
 
-// The C library's own definition, found once.
+// The C library's own definition of `name`.
 template <typename F>
-F* Next(F*& cached, const char* name) {
-  if (!cached) cached = reinterpret_cast<F*>(dlsym(RTLD_NEXT, name));
-  return cached;
+F* Real(const char* name) {
+  return reinterpret_cast<F*>(dlsym(RTLD_NEXT, name));
+}
+
+// Makes the call, counted as `kind` when the main thread makes it.
+template <typename Call>
+auto Timed(int kind, Call call) {
+  if (!OnMainThread()) return call();
+  const long long from = ThreadCpu();
+  const auto result = call();
+  Count(kind, from, ThreadCpu());
+  return result;
 }
 
 }  // namespace
@@ -81,43 +86,24 @@ F* Next(F*& cached, const char* name) {
 extern "C" {
 
 int ppoll(struct pollfd* fds, nfds_t n, const struct timespec* timeout, const sigset_t* mask) {
-  static decltype(&ppoll) cached = nullptr;
-  auto* next_ppoll = Next(cached, "ppoll");
-  if (!OnMainThread()) return next_ppoll(fds, n, timeout, mask);
-  const long long from = ThreadCpu();
-  const int r = next_ppoll(fds, n, timeout, mask);
-  Count(!timeout || timeout->tv_sec > 0 || timeout->tv_nsec > 1000000 ? kWait : kNoWait, from, ThreadCpu());
-  return r;
+  static const auto next = Real<decltype(ppoll)>("ppoll");
+  const bool waits = !timeout || timeout->tv_sec > 0 || timeout->tv_nsec > 1000000;
+  return Timed(waits ? kWait : kNoWait, [&] { return next(fds, n, timeout, mask); });
 }
 
 int poll(struct pollfd* fds, nfds_t n, int timeoutMs) {
-  static decltype(&poll) cached = nullptr;
-  auto* next_poll = Next(cached, "poll");
-  if (!OnMainThread()) return next_poll(fds, n, timeoutMs);
-  const long long from = ThreadCpu();
-  const int r = next_poll(fds, n, timeoutMs);
-  Count(timeoutMs > 1 ? kWait : kNoWait, from, ThreadCpu());
-  return r;
+  static const auto next = Real<decltype(poll)>("poll");
+  return Timed(timeoutMs > 1 ? kWait : kNoWait, [&] { return next(fds, n, timeoutMs); });
 }
 
 ssize_t writev(int fd, const struct iovec* iov, int n) {
-  static decltype(&writev) cached = nullptr;
-  auto* next_writev = Next(cached, "writev");
-  if (!OnMainThread()) return next_writev(fd, iov, n);
-  const long long from = ThreadCpu();
-  const ssize_t r = next_writev(fd, iov, n);
-  Count(kWrite, from, ThreadCpu());
-  return r;
+  static const auto next = Real<decltype(writev)>("writev");
+  return Timed(kWrite, [&] { return next(fd, iov, n); });
 }
 
 ssize_t recvmsg(int fd, struct msghdr* msg, int flags) {
-  static decltype(&recvmsg) cached = nullptr;
-  auto* next_recvmsg = Next(cached, "recvmsg");
-  if (!OnMainThread()) return next_recvmsg(fd, msg, flags);
-  const long long from = ThreadCpu();
-  const ssize_t r = next_recvmsg(fd, msg, flags);
-  Count(kRead, from, ThreadCpu());
-  return r;
+  static const auto next = Real<decltype(recvmsg)>("recvmsg");
+  return Timed(kRead, [&] { return next(fd, msg, flags); });
 }
 
 }  // extern "C"

@@ -225,8 +225,7 @@ TEST_F(Startup, InPlayAfterAWindowOverItGoesTheWholeMazeIsShownAgain) {
           if (p != FirstFramePixel(x, y)) out << " (" << x << "," << y << ") is " << Hex(p);
           continue;
         }
-        const std::uint32_t wall = support::Rgb(art::PaletteColor(art::PictureData(1).At(x, y)));
-        if (p != wall && p != kYellow && p != kMagenta)
+        if (p != WallPixel(x, y) && p != kYellow && p != kMagenta)
           out << " (" << x << "," << y << ") is " << Hex(p);
       }
     return out.str();

@@ -11,16 +11,15 @@
 // there (the measurement sets it beside the game, which is centred).
 //
 // Built with QUIBBET_FLOOR_PUTS_STRAIGHT (quibbet_floor_direct), it shows its
-// frame as the game does on X: no backing store, the image put straight into
-// the X window on the toolkit's own connection at every tick and Expose, and
-// the game's choices made before the toolkit starts (its plain event loop, no
-// input method, no session bus). What is left is the toolkit's loop itself:
-// the floor under the game's own way.
+// frame through the game's own platform calls: the choices the game makes
+// before the toolkit starts (its plain event loop, no input method, no
+// session bus), no backing store, and the image put straight into the X
+// window on the toolkit's connection at every tick and Expose. What is left
+// is the toolkit's loop itself: the floor under the game's own way.
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdint>
 #include <cstdlib>
 
 #include <QApplication>
@@ -30,8 +29,8 @@
 #include <QWidget>
 
 #ifdef QUIBBET_FLOOR_PUTS_STRAIGHT
-#include <QGuiApplication>
-#include <xcb/xcb.h>
+#include "platform/windowsystem.h"
+#include "platform/x11_frame.h"
 #endif
 
 #include "floor_ticks.h"
@@ -95,21 +94,7 @@ class Floor : public QWidget {
   }
 
 #ifdef QUIBBET_FLOOR_PUTS_STRAIGHT
-  // The whole image, one request, no reply awaited. The screens measured on
-  // are 24-bit TrueColor with the toolkit's RGB32 layout.
-  void putFrame() {
-    xcb_connection_t* c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
-    const auto w = static_cast<xcb_window_t>(winId());
-    if (gc_ == 0) {
-      gc_ = xcb_generate_id(c);
-      const std::uint32_t noExposures = 0;
-      xcb_create_gc(c, gc_, w, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
-    }
-    xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, gc_, kSize, kSize, 0, 0, 0, 24,
-                  static_cast<std::uint32_t>(image_.sizeInBytes()), image_.constBits());
-    xcb_flush(c);
-  }
-  xcb_gcontext_t gc_ = 0;
+  void putFrame() { platform::PutFrameToX11(*this, image_, image_.rect()); }
 #endif
 
   QImage image_;
@@ -121,9 +106,9 @@ class Floor : public QWidget {
 
 int main(int argc, char** argv) {
 #ifdef QUIBBET_FLOOR_PUTS_STRAIGHT
-  setenv("QT_NO_GLIB", "1", 0);
-  setenv("QT_IM_MODULE", "none", 1);
-  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+  platform::ChooseEventLoop();
+  platform::LoadNoInputMethod();
+  platform::StartNoSessionBus();
 #endif
   QApplication app(argc, argv);
   signal(SIGTERM, floor_window::ReportTicksAndEnd);

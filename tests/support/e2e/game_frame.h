@@ -21,6 +21,11 @@ inline bool IsWall(int x, int y) {
   return x >= 0 && y >= 0 && x < maze.width && y < maze.height && maze.At(x, y) != art::kBlack;
 }
 
+// The colour of stage 1's wall at the window's pixel, where IsWall holds.
+inline std::uint32_t WallPixel(int x, int y) {
+  return support::Rgb(art::PaletteColor(art::PictureData(1).At(x, y)));
+}
+
 // The window's pixel at (x, y) once start-up has drawn the first frame,
 // leaving the plate out: from the top, the enemy canvas (enemies 0 and 1 both
 // at (26, 26)), the player's box at (1, 1), the maze, and the form's own grey
@@ -33,7 +38,7 @@ inline std::uint32_t FirstFramePixel(int x, int y) {
   };
   if (const int e = figure(enemy, x - 26, y - 26); e != art::kBlack) return support::Rgb(art::PaletteColor(e));
   if (const int p = figure(player, x - 1, y - 1); p != art::kBlack) return support::Rgb(art::PaletteColor(p));
-  if (IsWall(x, y)) return support::Rgb(art::PaletteColor(art::PictureData(1).At(x, y)));
+  if (IsWall(x, y)) return WallPixel(x, y);
   const bool dot = x >= 3 && y >= 3 && x <= 28 && y <= 28 && (x - 3) % 5 == 0 && (y - 3) % 5 == 0;
   return dot ? kWhite : kGrey;
 }
