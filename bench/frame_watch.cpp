@@ -22,8 +22,10 @@
 // voluntary context switches (its wakeups). The interval from one frame to
 // the next is a clean tick when both frames show the moving figure (the
 // floor's marker, the game's player) whole, one step apart, no more than
-// 200 ms apart, with no key sent between them: the work of exactly one tick
-// in which nothing but the tick happened. Everything else in the stretch (a
+// 200 ms apart, with no key sent between them or in the interval before:
+// the work of exactly one tick in which nothing but the tick happened. (A
+// key's release, and the wakeups that read it, can reach the program after
+// the frame that the press itself brought.) Everything else in the stretch (a
 // loss animation, a plate and its wait, a start) is the rest.
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -414,9 +416,10 @@ int main(int argc, char** argv) {
   int current = 0;
   Usage lastClient, lastServer;
   long long lastAt = 0, lastFrameAt = NowNs(), lastEnterAt = 0;
-  // The interval since the last frame holds more than a tick's own work: a
-  // key was sent in it, or the stretch began in it.
-  bool tainted = false;
+  // How many intervals from the last frame on hold more than a tick's own
+  // work: the stretch began in the first, or a key was sent in it, and a
+  // key's events can still arrive in the one after.
+  int tainted = 0;
 
   auto beginStretch = [&](int which) {
     const Usage client = UsageOf(pid, true), server{IdleServerNs(serverPid), 0};
@@ -424,7 +427,7 @@ int main(int argc, char** argv) {
     if (stretch) stretch->Report(client, server, now);
     stretch.emplace(which == 1 ? "quiet" : "play", client, server, now);
     lastClient = client, lastServer = server, lastAt = now;
-    tainted = true;
+    tainted = which == 2 && game ? 2 : 1;
     if (which == 2 && game) {
       Tap(d, XK_Escape);
       Tap(d, XK_Return);
@@ -443,7 +446,7 @@ int main(int argc, char** argv) {
     const long long now = NowNs();
     if (current == 2 && game && now - lastFrameAt > kIdleBeforeEnterNs && now - lastEnterAt > kIdleBeforeEnterNs) {
       Tap(d, XK_Return);
-      tainted = true;
+      tainted = 2;
       stretch->Key();
       lastEnterAt = now;
     }
@@ -457,10 +460,10 @@ int main(int argc, char** argv) {
     if (stretch) {
       const Usage client = UsageOf(pid, true), server{IdleServerNs(serverPid), 0};
       const int steps = figure && lastFigure ? Steps(game, *lastFigure, *figure) : -1;
-      const bool clean = steps == 1 && !tainted && frameAt - lastAt <= kCleanGapNs;
+      const bool clean = steps == 1 && tainted == 0 && frameAt - lastAt <= kCleanGapNs;
       stretch->Interval(clean, client, server, frameAt, lastClient, lastServer, lastAt);
       lastClient = client, lastServer = server, lastAt = frameAt;
-      tainted = false;
+      if (tainted > 0) --tainted;
     }
     lastFigure = figure;
     shown = c;
