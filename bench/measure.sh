@@ -20,9 +20,10 @@
 #   - per clean tick: client CPU and X server CPU (schedstat of every thread,
 #     to the nanosecond) and wakeups (voluntary context switches of every
 #     thread). A clean tick runs from one frame to the next when both show the
-#     figure one step apart, at most 200 ms apart, with no key sent between:
-#     a lost life's animation and plate, a stage's plates and a start are the
-#     rest, reported apart. quibbet_frame_watch reads the frames from the
+#     figure one step apart, at most 200 ms apart, with no key sent in that
+#     interval or the one before (a key's release can be read after the frame
+#     its press brought): a lost life's animation and plate, a stage's plates
+#     and a start are the rest, reported apart. quibbet_frame_watch reads the frames from the
 #     server's framebuffer file (Xvfb -fbdir), so it asks the server for
 #     nothing while it counts;
 #   - quiet: client and server CPU and wakeups per second with no key;
