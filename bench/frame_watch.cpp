@@ -420,6 +420,12 @@ int main(int argc, char** argv) {
   // work: the stretch began in the first, or a key was sent in it, and a
   // key's events can still arrive in the one after.
   int tainted = 0;
+  // Sends a key to the game: counted, and the intervals it can reach are not clean.
+  const auto send = [&](KeySym key) {
+    Tap(d, key);
+    stretch->Key();
+    tainted = 2;
+  };
 
   auto beginStretch = [&](int which) {
     const Usage client = UsageOf(pid, true), server{IdleServerNs(serverPid), 0};
@@ -427,12 +433,10 @@ int main(int argc, char** argv) {
     if (stretch) stretch->Report(client, server, now);
     stretch.emplace(which == 1 ? "quiet" : "play", client, server, now);
     lastClient = client, lastServer = server, lastAt = now;
-    tainted = which == 2 && game ? 2 : 1;
+    tainted = 1;
     if (which == 2 && game) {
-      Tap(d, XK_Escape);
-      Tap(d, XK_Return);
-      stretch->Key();
-      stretch->Key();
+      send(XK_Escape);
+      send(XK_Return);
       lastEnterAt = now;
     }
   };
@@ -445,9 +449,7 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const long long now = NowNs();
     if (current == 2 && game && now - lastFrameAt > kIdleBeforeEnterNs && now - lastEnterAt > kIdleBeforeEnterNs) {
-      Tap(d, XK_Return);
-      tainted = 2;
-      stretch->Key();
+      send(XK_Return);
       lastEnterAt = now;
     }
     const auto quick = screen.Read(*at);

@@ -23,9 +23,9 @@
 #     figure one step apart, at most 200 ms apart, with no key sent in that
 #     interval or the one before (a key's release can be read after the frame
 #     its press brought): a lost life's animation and plate, a stage's plates
-#     and a start are the rest, reported apart. quibbet_frame_watch reads the frames from the
-#     server's framebuffer file (Xvfb -fbdir), so it asks the server for
-#     nothing while it counts;
+#     and a start are the rest, reported apart. quibbet_frame_watch reads the
+#     frames from the server's framebuffer file (Xvfb -fbdir), so it asks the
+#     server for nothing while it counts;
 #   - quiet: client and server CPU and wakeups per second with no key;
 #   - private memory: Private_Clean + Private_Dirty from
 #     /proc/PID/smaps_rollup at the end of play.
@@ -50,10 +50,10 @@ declare -A bin=([game]=$build/quibbet [qt]=$build/tests/support/e2e/quibbet_floo
   [xlib]=$build/tests/support/e2e/quibbet_xlib_floor)
 declare -A kind=([game]=game [qt]=floor [xlib]=floor)
 declare -A where=([game]="" [qt]="100 100" [xlib]="100 100")
-middle="Qt floor"
+middle="Qt floor" heading="game/Qt"
 if [ "${QUIBBET_MEASURE_FLOOR:-}" = direct ]; then
   bin[qt]=$build/tests/support/e2e/quibbet_floor_direct
-  middle="Qt put fl"
+  middle="Qt put fl" heading="game/Qtp"
 fi
 # QUIBBET_MEASURE_BESIDE=PROGRAM puts another build of the game in the Qt
 # floor's place: a change is measured against the game without it in the same
@@ -62,7 +62,7 @@ if [ -n "${QUIBBET_MEASURE_BESIDE:-}" ]; then
   bin[qt]=$(realpath "$QUIBBET_MEASURE_BESIDE")
   kind[qt]=game
   where[qt]=""
-  middle="beside"
+  middle="beside" heading="game/bes"
 fi
 watch_bin=$build/bench/quibbet_frame_watch
 for f in "${bin[@]}" "$watch_bin"; do
@@ -215,7 +215,7 @@ for ((run = 1; run <= runs; run++)); do
   unset display server fb pid watcher
 done
 
-awk -v runs="$runs" -v play="$play" -v quiet="$quiet" -v middle="$middle" '
+awk -v runs="$runs" -v play="$play" -v quiet="$quiet" -v middle="$middle" -v heading="$heading" '
 function median(key,    n, i, j, t, a) {
   n = split(vals[key], a, " ")
   if (n == 0) return ""
@@ -234,8 +234,7 @@ function row(label, name, fmt, withRatio) {
 { vals[$2 SUBSEP $3] = vals[$2 SUBSEP $3] (vals[$2 SUBSEP $3] == "" ? "" : " ") $4 }
 END {
   printf "median of %d runs, each program on its own Xvfb; %d s quiet, then %d s of play\n", runs, quiet, play
-  short = middle == "beside" ? "game/bes" : middle == "Qt put fl" ? "game/Qtp" : "game/Qt"
-  printf "%-38s %10s %10s %10s %8s %8s\n", "", "game", middle, "Xlib floor", short, "game/Xlib"
+  printf "%-38s %10s %10s %10s %8s %8s\n", "", "game", middle, "Xlib floor", heading, "game/Xlib"
   row("exec to first frame (ms)", "first_ms", "%.1f", 1)
   row("CPU until the first frame (ms)", "start_cpu_ms", "%.1f", 1)
   row("clean ticks", "clean_ticks", "%d", 0)

@@ -184,7 +184,7 @@ void SurfaceWidget::ShowFrame() {
     return;
   }
   composer_.Compose(owner_);
-  put(Part::Changes);
+  put();
 }
 
 namespace {
@@ -223,10 +223,11 @@ QRect Differing(const QImage& a, const QImage& b) {
 
 }  // namespace
 
-void SurfaceWidget::put(Part part) {
+void SurfaceWidget::put() {
   const QImage& frame = composer_.Frame();
-  const bool onlyChanges =
-      part == Part::Changes && shown_.size() == frame.size() && shown_.format() == frame.format();
+  // No copy to compare with (none put yet, the window hidden or exposed since):
+  // the whole frame.
+  const bool onlyChanges = shown_.size() == frame.size() && shown_.format() == frame.format();
   const QRect area = onlyChanges ? Differing(shown_, frame) : frame.rect();
   if (PutFrameToX11(*this, frame, area)) {
     if (!onlyChanges) {
@@ -258,7 +259,7 @@ void SurfaceWidget::paintEvent(QPaintEvent*) {
     if (composer_.Frame().isNull() || dirty_) {
       ShowFrame();
     } else {
-      put(Part::Whole);
+      put();
     }
     return;
   }

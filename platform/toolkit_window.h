@@ -50,10 +50,9 @@ class SurfaceWidget : public QWidget {
   void closeEvent(QCloseEvent* e) override;
 
  private:
-  // Puts the whole frame, or only the box around what changed since the
-  // frame last put (what the X window still holds).
-  enum class Part { Whole, Changes };
-  void put(Part part);
+  // Puts only the box around what changed since the frame last put (what
+  // the X window still holds), or the whole frame when `shown_` holds none.
+  void put();
 
   Surface& owner_;
   bool direct_;
