@@ -8,13 +8,9 @@
 #include "platform/keys.h"
 #include "platform/monitors.h"
 #include "rgn/mod_RGN_UserFunction.h"
-#include "ui/Form1_mouse.h"
-#include "ui/frmMenu.h"
 
 using platform::Single;
 using namespace game;
-
-static_assert(kSpeedModes == frmMenu::kSpeedItems, "one menu item for each speed");
 
 namespace {
 
@@ -100,27 +96,19 @@ Form1::~Form1() = default;
 // manager's close, the end of the session) ends the program as the menu's exit
 // does, place saved, instead of leaving it running with no window to reach it.
 void Form1::QueryUnload() {
-  if (menu_ && menu_->Loaded()) platform::Unload(*menu_);
-}
-
-frmMenu& Form1::Menu() {
-  if (!menu_) {
-    menu_ = std::make_unique<frmMenu>(frmMenu::Owner{
-        .SetSpeed = [this](int mode) { SetSpeed(mode); },
-        .ReadPlace = [this] { return frmMenu::Place{Left(), Top()}; },
-    });
-  }
-  return *menu_;
+  if (menu_.Unload) menu_.Unload();
 }
 
 void Form1::SetSpeed(int mode) { Timer1.SetInterval(kSpeedIntervalMs[mode]); }
 
 void Form1::Form_MouseDown(int button, int /*shift*/, Single /*x*/, Single /*y*/) {
-  Form1_MouseDown(*this, Timer1, Menu(), button);
+  if (menu_.MouseDown) menu_.MouseDown(button);
 }
 void Form1::Label1_MouseDown(int button, int shift, Single x, Single y) { Form_MouseDown(button, shift, x, y); }
-void Form1::Form_DblClick() { Form1_DblClick(); }
-void Form1::Label1_DblClick() { Form1_DblClick(); }
+void Form1::Form_DblClick() {
+  if (menu_.DblClick) menu_.DblClick();
+}
+void Form1::Label1_DblClick() { Form_DblClick(); }
 
 void Form1::Form_Load() {
   for (int d = 0; d < 4; ++d) {
@@ -159,7 +147,7 @@ void Form1::Form_Load() {
   SetTop(top);
 
   SetSpeed(kNormalSpeed);
-  Menu().MarkSpeed(kNormalSpeed);
+  if (menu_.MarkSpeed) menu_.MarkSpeed(kNormalSpeed);
 
   RGN_ShowPicture(StageMaze(), Picture1, true);
   RGN_ShowPicture(art::kPlayerPicture, Picture2, true);

@@ -1,7 +1,7 @@
 #pragma once
 // The game window: the owner of every piece of game state, its start-up,
 // its tick and every rule of play.
-#include <memory>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -12,8 +12,6 @@
 #include "platform/surface.h"
 #include "platform/types.h"
 
-class frmMenu;
-
 class Form1 : public platform::Window {
  public:
   using Single = platform::Single;
@@ -21,6 +19,20 @@ class Form1 : public platform::Window {
 
   Form1();
   ~Form1() override;
+
+  // What the game asks of its menu form and of the window's mouse handling
+  // (ui/), which app/ connects: the game includes neither. A game without
+  // them (a test's) has no menu, and its presses do nothing.
+  struct MenuForm {
+    std::function<void(int mode)> MarkSpeed;  // the check mark on speed item `mode` alone
+    std::function<void(int button)> MouseDown;  // a press on the form or its label
+    std::function<void()> DblClick;
+    std::function<void()> Unload;  // unloads the menu form when it is loaded
+  };
+  void SetMenuForm(MenuForm menu) { menu_ = std::move(menu); }
+
+  // The tick interval of speed mode `mode`: the menu's call.
+  void SetSpeed(int mode);
 
   // A place asked for when the program was started, in pixels: start-up puts
   // the window there, ahead of the stored or centred place.
@@ -67,10 +79,6 @@ class Form1 : public platform::Window {
   platform::Label Label1;
   platform::Timer Timer1;
 
-  // The hidden menu form; loaded when start-up marks its speed items.
-  frmMenu& Menu();
-  bool MenuLoaded() const { return menu_ != nullptr; }
-
  protected:
   void QueryUnload() override;
 
@@ -79,7 +87,6 @@ class Form1 : public platform::Window {
   void Hit();
   void NewGame();
   void ResetPositions();
-  void SetSpeed(int mode);
   void ShowPlate(const std::string& caption);
   bool WaitingChangesNothing() const;
   Long StageMaze() const;
@@ -87,6 +94,6 @@ class Form1 : public platform::Window {
   int WayAhead(Single x0, Single y0, int dir);
   bool SideOpen(Single x0, Single y0, int dir);
 
-  std::unique_ptr<frmMenu> menu_;
+  MenuForm menu_;
   std::optional<std::pair<Long, Long>> placeForThisRun_;
 };

@@ -66,9 +66,11 @@ struct AppFacts {
   bool resolved = false;
 };
 
+// Never destroyed: the end of a lost display reads them from an exit
+// handler, after static storage may have gone.
 AppFacts& Facts() {
-  static AppFacts facts;
-  return facts;
+  static AppFacts* facts = new AppFacts;
+  return *facts;
 }
 
 void ResolveExecutable() {

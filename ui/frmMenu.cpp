@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "platform/convert.h"
-#include "platform/process.h"
 #include "platform/runtime.h"
 #include "rgn/mod_RGN_UserFunction.h"
 #include "ui/frm_Version.h"
@@ -20,8 +19,7 @@ frmMenu::frmMenu(Owner owner) : platform::Window("frmMenu"), owner_(std::move(ow
   SetCaption("frmMenu");
   Item(mpop, "mpop", "mpop");
   Item(medit, "medit", "モード");
-  Item(h_c[0], "h_c", "通常", 0);
-  Item(h_c[1], "h_c", "上級", 1);
+  for (int i = 0; i < kSpeedItems; ++i) Item(h_c[i], "h_c", kSpeedCaptions[i], i);
   Item(sep002, "sep002", "-");
   Item(mver, "mver", "バージョン情報");
   Item(sep001, "sep001", "-");
@@ -32,12 +30,9 @@ frmMenu::frmMenu(Owner owner) : platform::Window("frmMenu"), owner_(std::move(ow
   h_c[1].Click = [this] { h_c_Click(1); };
   mver.Click = [this] { mver_Click(); };
   mend.Click = [this] { mend_Click(); };
-  // The display may go away under the game, taking no window's close with
-  // it: the place it had then is kept all the same.
-  platform::SetXServerLostHandler([this] { SavePlace(); });
 }
 
-frmMenu::~frmMenu() { platform::SetXServerLostHandler(nullptr); }
+frmMenu::~frmMenu() = default;
 
 void frmMenu::MarkSpeed(int index) {
   for (int i = 0; i < kSpeedItems; ++i) h_c[i].Checked = index == i;
@@ -54,10 +49,8 @@ void frmMenu::mver_Click() {
   dialog.ShowModal();
 }
 
-void frmMenu::mend_Click() {
-  platform::Unload(*this);
-  platform::End();
-}
+// The unload ends the program (QueryUnload).
+void frmMenu::mend_Click() { platform::Unload(*this); }
 
 void frmMenu::SavePlace() {
   // One window's place at one moment: both keys in one write, so that no

@@ -1,6 +1,7 @@
 #pragma once
 // The hidden form that holds the popup menu: speed, version, exit.
 #include <functional>
+#include <iterator>
 
 #include "platform/forms.h"
 #include "platform/menu.h"
@@ -19,7 +20,9 @@ class frmMenu : public platform::Window {
     std::function<Place()> ReadPlace;
   };
 
-  static constexpr int kSpeedItems = 2;
+  // One item for each speed mode, normal first.
+  static constexpr const char* kSpeedCaptions[] = {"通常", "上級"};
+  static constexpr int kSpeedItems = static_cast<int>(std::size(kSpeedCaptions));
 
   explicit frmMenu(Owner owner);
   ~frmMenu() override;

@@ -140,7 +140,7 @@ TEST_F(ScriptedRun, SameScriptSameGame) {
   platform::SetRandomSource(seams.random);
   seams.keys = std::make_shared<platform::ScriptedKeys>();
   platform::SetKeySource(seams.keys);
-  form = std::make_unique<Form1>();
+  form.make();
   Play(5, 3000);
   EXPECT_TRUE(Scene::Of(*form) == first);
   EXPECT_EQ(clock->waits, firstWaits);

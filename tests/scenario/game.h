@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "art/pictures.h"
+#include "app/wiring.h"
 #include "game/Form1.h"
 #include "platform/gdi.h"
 #include "platform/keys.h"
@@ -128,13 +129,25 @@ struct Scene {
   bool operator==(const Scene&) const = default;
 };
 
+// The game window with its menu form, connected as the program connects
+// them; used as a pointer to the window.
+struct GameWindow {
+  std::unique_ptr<app::Game> game;
+  Form1* operator->() const { return &game->form; }
+  Form1& operator*() const { return game->form; }
+  Form1* get() const { return game ? &game->form : nullptr; }
+  void reset() { game.reset(); }
+  void make() { game = std::make_unique<app::Game>(); }
+  frmMenu& Menu() const { return game->menu; }
+};
+
 // Builds the game window with every seam replaced; Load() runs its start-up.
 class GameTest : public ::testing::Test {
  protected:
   GameTest() {
     platform::SetClock(clock);
     failedDeletesBefore = platform::FailedDeleteCount();
-    form = std::make_unique<Form1>();
+    form.make();
   }
 
   void Load() { form->Form_Load(); }
@@ -242,7 +255,7 @@ class GameTest : public ::testing::Test {
   TestSeams seams;
   std::shared_ptr<WatchClock> clock = std::make_shared<WatchClock>();
   std::size_t failedDeletesBefore = 0;
-  std::unique_ptr<Form1> form;
+  GameWindow form;
   std::set<int> down;  // the keys Tick holds now
 };
 

@@ -32,9 +32,9 @@ TEST_F(Game, StartUpLeavesStageOneReadyAndWaiting) {
   EXPECT_EQ(f.Phase, "wait");
   EXPECT_TRUE(f.Timer1.Enabled());
   EXPECT_EQ(f.Timer1.Interval(), 80);
-  EXPECT_TRUE(f.MenuLoaded());
-  EXPECT_TRUE(form->Menu().h_c[0].Checked);
-  EXPECT_FALSE(form->Menu().h_c[1].Checked);
+  EXPECT_TRUE(form.Menu().Loaded());
+  EXPECT_TRUE(form.Menu().h_c[0].Checked);
+  EXPECT_FALSE(form.Menu().h_c[1].Checked);
 
   // The plate: 26 x 10 px at (2, 8) px, "Start!" on it.
   EXPECT_EQ(f.Label1.Caption(), "Start!");
@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Escape sets the lives, it does not add to them, and keeps the game waiting.
 TEST_F(Game, StartUpMakesImagesOnlyForWhatItDraws) {
-  EXPECT_FALSE(form->Menu().ImageAllocated()) << "the hidden menu form";
+  EXPECT_FALSE(form.Menu().ImageAllocated()) << "the hidden menu form";
   EXPECT_FALSE(frm_RGN_Picture_Instance().ImageAllocated()) << "the hidden picture form";
   EXPECT_FALSE(form->PicDummy.ImageAllocated());
   EXPECT_FALSE(form->PicLabel.ImageAllocated()) << "the plate is its colour and a label";

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "art/icon.h"
+#include "app/wiring.h"
 #include "game/Form1.h"
 #include "platform/desktop.h"
 #include "platform/menu.h"
@@ -113,10 +114,18 @@ class Script {
 
 struct Ui : ::testing::Test {
   TestSeams seams;
-  std::unique_ptr<Form1> form;
+  // The game window and its menu form, connected as the program connects
+  // them; used as a pointer to the window.
+  struct GameWindow {
+    std::unique_ptr<app::Game> game;
+    Form1* operator->() const { return &game->form; }
+    Form1* get() const { return game ? &game->form : nullptr; }
+    explicit operator bool() const { return game != nullptr; }
+    void reset() { game.reset(); }
+  } form;
 
   void SetUp() override {
-    form = std::make_unique<Form1>();
+    form.game = std::make_unique<app::Game>();
     form->Form_Load();
   }
   void TearDown() override {
@@ -124,7 +133,7 @@ struct Ui : ::testing::Test {
     platform::SetDragHandler(nullptr);
   }
   std::filesystem::path Ini() const { return seams.folder / "quibbet.ini"; }
-  frmMenu& Menu() { return form->Menu(); }
+  frmMenu& Menu() { return form.game->menu; }
 
   // Right press on the form whose popup picks the item at `path` (empty to
   // dismiss); true when the press ended the program.

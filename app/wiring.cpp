@@ -1,0 +1,25 @@
+#include "app/wiring.h"
+
+#include "game/numbers.h"
+#include "ui/Form1_mouse.h"
+
+namespace app {
+
+static_assert(game::kSpeedModes == frmMenu::kSpeedItems, "one menu item for each speed");
+
+Game::Game()
+    : menu(frmMenu::Owner{
+          .SetSpeed = [this](int mode) { form.SetSpeed(mode); },
+          .ReadPlace = [this] { return frmMenu::Place{form.Left(), form.Top()}; },
+      }) {
+  form.SetMenuForm({
+      .MarkSpeed = [this](int mode) { menu.MarkSpeed(mode); },
+      .MouseDown = [this](int button) { Form1_MouseDown(form, form.Timer1, menu, button); },
+      .DblClick = [] { Form1_DblClick(); },
+      .Unload = [this] {
+        if (menu.Loaded()) platform::Unload(menu);
+      },
+  });
+}
+
+}  // namespace app
