@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace core {
 namespace {
@@ -234,8 +235,7 @@ Region& Region::operator|=(const Rect& r) {
   if (r.isEmpty()) return *this;
   if (isEmpty() || r.contains(bound_)) return *this = Region(r);
   if (size_ == 1 && bound_.contains(r)) return *this;
-  Rect* rects = data();
-  const Rect& last = rects[size_ - 1];
+  const Rect& last = data()[size_ - 1];
   // Rectangles given row by row, left to right, as region data lists them,
   // go to the end of the last band or start a new one.
   if (r.y >= last.bottom() || (r.y == last.y && r.height == last.height && r.x >= last.x)) {

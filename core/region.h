@@ -17,10 +17,10 @@ namespace core {
 // So one set of pixels has exactly one list of rectangles: == compares the
 // lists, and rects() gives them top to bottom, then left to right.
 //
-// A tick joins a few sprites' outlines of about ten rectangles each and
-// clips to them: a region of up to kInline rectangles keeps them in itself
-// and allocates nothing, and a join of a region lying wholly below or above
-// the other appends its bands without the general merge.
+// A tick joins a few sprites' outlines and clips to them: a region of up to
+// kInline rectangles keeps them in itself and allocates nothing, and a join
+// of a region lying wholly below or above the other appends its bands
+// without the general merge.
 class Region {
  public:
   Region() = default;
