@@ -1,28 +1,33 @@
-// Starts the form run time and loads the start-up form.
-#include <QApplication>
-#include <QIcon>
-#include <QPixmap>
-#include <QScreen>
+// Makes the host, the game window and its menu form, connects them, and
+// loads the start-up form.
+#include <algorithm>
+#include <vector>
 
-#include "art/icon.h"
-#include "art/pictures.h"
 #include "app/command_line.h"
 #include "app/wiring.h"
-#include "platform/keys.h"
-#include "platform/process.h"
-#include "platform/surface.h"
-#include "platform/windowsystem.h"
+#include "art/icon.h"
+#include "art/pictures.h"
+#include "core/forms.h"
+#include "core/runtime.h"
+#include "core/surface.h"
+#include "host/host.h"
 
 namespace {
 
-// Docks, switchers and taskbars match a window to the desktop entry by these
-// names, and show its icon; the window's title stays the game's own.
-void NameTheProgramOnTheDesktop() {
-  QGuiApplication::setApplicationName(QStringLiteral("quibbet"));
-  QGuiApplication::setDesktopFileName(QStringLiteral("quibbet"));
-  const platform::Picture icon(art::kIconSide, art::kIconSide, art::IconColors().data());
-  QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon.Image())));
-}
+// How the program ends when nobody asked it to through its menu.
+class Endings : public host::EndingEvents {
+ public:
+  explicit Endings(app::Game& game) : game_(game) {}
+  // The place is saved as the menu's exit saves it: the game window's
+  // unload unloads the menu form, which writes it.
+  void SessionEnding() override { core::EndSession(); }
+  // The display may go away under the game, taking no window's close with
+  // it: the place it had then is kept all the same.
+  void DisplayLost() override { game_.menu.SavePlace(); }
+
+ private:
+  app::Game& game_;
+};
 
 }  // namespace
 
@@ -30,31 +35,32 @@ int main(int argc, char** argv) {
   const app::CommandLine line = app::ReadCommandLine(argc, argv);
   if (line.exitCode) return *line.exitCode;
 
-  if (!platform::ChooseWindowSystem(argc, argv)) return 1;
-  platform::ChooseEventLoop();
-  platform::LoadNoInputMethod();
-  platform::StartNoSessionBus();
-  platform::HoldEndingSignals();
-  QApplication app(argc, argv);
-  platform::SetProcessPolicy();
-  NameTheProgramOnTheDesktop();
-  // The program ends through End (its menu, a double-click, the end of the
-  // session), never because its last visible window (a dialog, say) closed.
-  QApplication::setQuitOnLastWindowClosed(false);
-  platform::UseDesktopKeyboard();
+  const core::Picture icon(art::kIconSide, art::kIconSide, art::IconColors().data());
+  const std::unique_ptr<host::Host> host = host::Make(argc, argv, {"quibbet", "Quibbet", core::HostPicture(icon)});
+  if (!host) return 1;
+  core::UseHost(*host);
+  core::App::SetTitle("Quibbet");
+
   app::Game game;
-  // The display may go away under the game, taking no window's close with
-  // it: the place it had then is kept all the same.
-  platform::SetXServerLostHandler([&game] { game.menu.SavePlace(); });
-  Form1& form = game.form;
+  Endings endings(game);
+  host->SetEndingEvents(&endings);
   if (line.place) {
-    // X11 counts a minus offset from the edge of the whole desktop; the
-    // window is one maze across.
-    const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+    // X11 counts a minus offset from the edge of the whole desktop (every
+    // monitor); the window is one maze across.
+    const std::vector<host::Monitor> monitors = host->Monitors();
+    int left = 0, top = 0, right = 0, bottom = 0;
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+      const host::Rect& g = monitors[i].geometry;
+      left = i ? std::min(left, g.x) : g.x;
+      top = i ? std::min(top, g.y) : g.y;
+      right = i ? std::max(right, g.x + g.width) : g.x + g.width;
+      bottom = i ? std::max(bottom, g.y + g.height) : g.y + g.height;
+    }
     const app::Place& p = *line.place;
-    form.PlaceForThisRun(p.fromRight ? desktop.x() + desktop.width() - art::kMazeSide - p.x : p.x,
-                         p.fromBottom ? desktop.y() + desktop.height() - art::kMazeSide - p.y : p.y);
+    game.form.PlaceForThisRun(p.fromRight ? right - art::kMazeSide - p.x : p.x,
+                              p.fromBottom ? bottom - art::kMazeSide - p.y : p.y);
   }
-  form.Form_Load();
-  return QApplication::exec();
+  game.form.Form_Load();
+  host->Run();
+  return 0;
 }

@@ -17,7 +17,7 @@ Game::Game()
       .MouseDown = [this](int button) { Form1_MouseDown(form, form.Timer1, menu, button); },
       .DblClick = [] { Form1_DblClick(); },
       .Unload = [this] {
-        if (menu.Loaded()) platform::Unload(menu);
+        if (menu.Loaded()) core::Unload(menu);
       },
   });
 }

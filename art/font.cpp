@@ -44,8 +44,8 @@ constexpr std::array<GlyphArt, 25> kGlyphs = {{
     {kFallbackGlyph, {"#.#", ".#.", "#.#", ".#.", "#.#"}},
 }};
 
-platform::PixelGlyph ToGlyph(const GlyphArt& art) {
-  platform::PixelGlyph g;
+core::PixelGlyph ToGlyph(const GlyphArt& art) {
+  core::PixelGlyph g;
   g.ch = art.ch;
   g.width = static_cast<int>(art.rows[0].size());
   for (std::string_view row : art.rows) {
@@ -56,8 +56,8 @@ platform::PixelGlyph ToGlyph(const GlyphArt& art) {
   return g;
 }
 
-platform::PixelFont MakeFont() {
-  platform::PixelFont font;
+core::PixelFont MakeFont() {
+  core::PixelFont font;
   font.height = kGlyphRows;
   font.spacing = 1;
   // Two rows above and three below: as near the plate's middle as whole rows go.
@@ -68,8 +68,8 @@ platform::PixelFont MakeFont() {
 
 }  // namespace
 
-const platform::PixelFont& PlateFont() {
-  static const platform::PixelFont font = MakeFont();
+const core::PixelFont& PlateFont() {
+  static const core::PixelFont font = MakeFont();
   return font;
 }
 

@@ -2,7 +2,7 @@
 // The message plate's own pixel font. The plate is 26 x 10 pixels; a system
 // font at that size blurs or does not fit, so its texts are drawn from these
 // glyphs at 1:1.
-#include "platform/surface.h"
+#include "core/pixel_font.h"
 
 namespace art {
 
@@ -12,7 +12,7 @@ inline constexpr int kPlateHeightPx = 10;
 // Covers every text the plate shows ("Start!", "Clear!", "Over!", "St." with
 // up to three digits, "Left." with two), a space, and U+FFFD, a chequered block,
 // for any character without a glyph of its own.
-const platform::PixelFont& PlateFont();
+const core::PixelFont& PlateFont();
 
 inline constexpr char32_t kFallbackGlyph = U'\uFFFD';
 

@@ -18,9 +18,9 @@ constexpr std::array<Placement, 4> kActors = {{
 constexpr std::array<Segment, 5> kDotsLeft = {{{4, 0}, {5, 1}, {2, 3}, {4, 4}, {1, 5}}};
 constexpr int kStage = 1;
 
-std::array<platform::Long, kIconSide * kIconSide> Compose() {
-  std::array<platform::Long, kIconSide * kIconSide> icon{};
-  auto put = [&](int x, int y, platform::Long color) {
+std::array<core::Long, kIconSide * kIconSide> Compose() {
+  std::array<core::Long, kIconSide * kIconSide> icon{};
+  auto put = [&](int x, int y, core::Long color) {
     icon[static_cast<std::size_t>(y * kIconSide + x)] = color;
   };
   const PictureBits& maze = PictureData(kStage);
@@ -46,8 +46,8 @@ std::array<platform::Long, kIconSide * kIconSide> Compose() {
 
 }  // namespace
 
-const std::array<platform::Long, kIconSide * kIconSide>& IconColors() {
-  static const std::array<platform::Long, kIconSide * kIconSide> icon = Compose();
+const std::array<core::Long, kIconSide * kIconSide>& IconColors() {
+  static const std::array<core::Long, kIconSide * kIconSide> icon = Compose();
   return icon;
 }
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/types.h"
+#include "core/types.h"
 
 namespace art {
 
@@ -23,7 +23,7 @@ inline constexpr int kWhite = 15;
 
 struct PaletteEntry {
   int index;
-  platform::Long color;  // 0x00BBGGRR
+  core::Long color;  // 0x00BBGGRR
 };
 inline constexpr std::array<PaletteEntry, 5> kPalette = {{
     {kBlack, 0x00000000},
@@ -34,7 +34,7 @@ inline constexpr std::array<PaletteEntry, 5> kPalette = {{
 }};
 
 // The colour of a palette index; black for an index no picture uses.
-constexpr platform::Long PaletteColor(int index) {
+constexpr core::Long PaletteColor(int index) {
   for (const PaletteEntry& e : kPalette) {
     if (e.index == index) return e.color;
   }
@@ -202,6 +202,6 @@ constexpr const PictureBits& PictureData(int index) {
 }
 
 // The picture's pixels as colours 0x00BBGGRR, row by row from the top.
-std::vector<platform::Long> PictureColors(int index);
+std::vector<core::Long> PictureColors(int index);
 
 }  // namespace art

@@ -5,32 +5,32 @@
 #include <random>
 
 #include "game/Form1.h"
-#include "platform/keys.h"
-#include "platform/runtime.h"
+#include "core/keys.h"
+#include "core/runtime.h"
+#include "host/test/test_host.h"
 #include "rgn/mod_RGN_UserFunction.h"
 
 namespace {
 
-void InstallSeams() {
-  platform::SetKeySource(std::make_shared<platform::ScriptedKeys>());
-  platform::SetClock(std::make_shared<platform::ManualClock>());
-  platform::SetRandomSource(std::make_shared<platform::FixedRandom>());
-  platform::SetMsgBoxHandler([](const std::string&, const std::string&) {});
-  platform::SetEndHandler([](int code) { throw platform::ProgramEnded{code}; });
-  platform::App::Override("/nonexistent-quibbet-bench", "quibbet");
+// The test host that bench_main.cpp gave the run time, made new.
+host::test::TestHost& InstallSeams() {
+  auto& host = static_cast<host::test::TestHost&>(core::Host());
+  host.Reset({"/nonexistent-quibbet-bench", "quibbet"});
+  core::SetRandomSource(std::make_shared<core::FixedRandom>());
+  return host;
 }
 
 void BM_CanvasFrameOfThreeSprites(benchmark::State& state) {
   InstallSeams();
-  platform::Window host("BenchHost");
+  core::Window host("BenchHost");
   host.SetWidth(480);
   host.SetHeight(480);
-  platform::Surface canvas(&host, "Canvas");
+  core::Surface canvas(&host, "Canvas");
   RGN_InitCanvas(canvas, 1, 480, 480);
   int i = 0;
   for (auto _ : state) {
-    platform::Single x[3] = {static_cast<platform::Single>((i % 27) * 15), 390, 150};
-    platform::Single y[3] = {30, static_cast<platform::Single>((i % 27) * 15), 150};
+    core::Single x[3] = {static_cast<core::Single>((i % 27) * 15), 390, 150};
+    core::Single y[3] = {30, static_cast<core::Single>((i % 27) * 15), 150};
     for (int k = 0; k < 3; ++k) RGN_DrawSprite(12, canvas, x[k], y[k]);
     RGN_ApplyCanvas(canvas);
     ++i;
@@ -39,15 +39,13 @@ void BM_CanvasFrameOfThreeSprites(benchmark::State& state) {
 BENCHMARK(BM_CanvasFrameOfThreeSprites);
 
 void BM_PlayingTick(benchmark::State& state) {
-  InstallSeams();
-  auto keys = std::make_shared<platform::ScriptedKeys>();
-  platform::SetKeySource(keys);
+  host::test::ScriptedKeys* keys = &InstallSeams().keys;
   Form1 form;
   form.Form_Load();
   std::mt19937 rng(7);
-  const int arrows[4] = {platform::VK_UP, platform::VK_DOWN, platform::VK_LEFT, platform::VK_RIGHT};
+  const int arrows[4] = {core::VK_UP, core::VK_DOWN, core::VK_LEFT, core::VK_RIGHT};
   for (auto _ : state) {
-    if (form.Phase == "wait") keys->Tap(platform::VK_RETURN);
+    if (form.Phase == "wait") keys->Tap(core::VK_RETURN);
     keys->ReleaseAll();
     keys->Hold(arrows[rng() % 4]);
     form.Timer1_Timer();

@@ -17,7 +17,10 @@
 #include <QGuiApplication>
 
 #include "e2e.h"
-#include "platform/keys.h"
+#include "core/runtime.h"
+#include "host/posix/files.h"
+#include "host/qt/keys_focus.h"
+#include "host/test/test_host.h"
 #include "rgn/mod_RGN_UserFunction.h"
 
 namespace {
@@ -28,14 +31,24 @@ e2e::XSession* session = nullptr;
 
 void Pump() { QCoreApplication::processEvents(); }
 
+// The run time on the test host, its keys the X11 feed the Linux host makes.
+host::posix::Files files;
+host::test::TestHost testHost(files);
+std::unique_ptr<host::KeyFeed> x11Keys;
+
 bool UseX11Keys(benchmark::State& state) {
-  auto source = platform::MakeX11KeySource();
-  if (!source) {
+  x11Keys = host::qt::MakeX11Keys([] {});
+  if (!x11Keys) {
     state.SkipWithError("no X11 key source on the benchmark's own X server (XInput2 missing?)");
     return false;
   }
-  platform::SetKeySource(std::move(source));
+  testHost.feed = x11Keys.get();
   return true;
+}
+
+void SetKeySource(std::nullptr_t) {
+  testHost.feed = nullptr;
+  x11Keys.reset();
 }
 
 // Arg 0: no key held; arg 1: up and left held (a diagonal, the most the
@@ -63,7 +76,7 @@ void BM_KeyDirection(benchmark::State& state) {
     session->KeyUp("Up");
   }
   if (code != expected) state.SkipWithError("KeyDirection did not see the keys as held");
-  platform::SetKeySource(nullptr);
+  SetKeySource(nullptr);
 }
 BENCHMARK(BM_KeyDirection)->ArgName("held")->Arg(0)->Arg(1);
 
@@ -75,7 +88,7 @@ void BM_WaitingKeys(benchmark::State& state) {
     benchmark::DoNotOptimize(KeySpace());
     benchmark::DoNotOptimize(KeyEscape());
   }
-  platform::SetKeySource(nullptr);
+  SetKeySource(nullptr);
 }
 BENCHMARK(BM_WaitingKeys);
 
@@ -98,7 +111,7 @@ void BM_KeyDirectionPerTick(benchmark::State& state) {
     benchmark::DoNotOptimize(KeyDirection());
     state.SetIterationTime(ThreadCpuSeconds() - t0);
   }
-  platform::SetKeySource(nullptr);
+  SetKeySource(nullptr);
 }
 BENCHMARK(BM_KeyDirectionPerTick)->ArgName("ms")->Arg(80)->Iterations(50)->UseManualTime();
 
@@ -107,6 +120,7 @@ BENCHMARK(BM_KeyDirectionPerTick)->ArgName("ms")->Arg(80)->Iterations(50)->UseMa
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  core::UseHost(testHost);
   e2e::XSession server(e2e::XSession::Options{.windowManager = false});
   session = &server;
   std::vector<std::string> args{"bench_keys", "-platform", "xcb", "-display", server.DisplayName()};
@@ -116,7 +130,7 @@ int main(int argc, char** argv) {
   {
     QGuiApplication app(toolkitArgc, toolkitArgv.data());
     benchmark::RunSpecifiedBenchmarks();
-    platform::SetKeySource(nullptr);
+    SetKeySource(nullptr);
   }
   benchmark::Shutdown();
   return 0;

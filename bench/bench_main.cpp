@@ -1,14 +1,15 @@
-// The benchmarks' main: one headless application object, as in the tests.
+// The benchmarks' main: the run time on the headless test host, as in the
+// tests.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-
-#include <QApplication>
+#include "core/runtime.h"
+#include "host/posix/files.h"
+#include "host/test/test_host.h"
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  QApplication::setQuitOnLastWindowClosed(false);
+  static host::posix::Files files;
+  static host::test::TestHost host(files);
+  core::UseHost(host);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -2,7 +2,7 @@
 // frame costs twice (its outline and its clip).
 #include <benchmark/benchmark.h>
 
-#include "platform/gdi.h"
+#include "core/gdi.h"
 #include "rgn/mod_RGN_Data.h"
 
 namespace {
@@ -11,9 +11,9 @@ void BM_CreateRegion(benchmark::State& state) {
   RGN_LoadAllData();
   const Long index = static_cast<Long>(state.range(0));
   for (auto _ : state) {
-    const platform::HRGN rgn = RGN_CreateRegion(index, 390, 390);
+    const core::HRGN rgn = RGN_CreateRegion(index, 390, 390);
     benchmark::DoNotOptimize(rgn);
-    platform::DeleteObject(rgn);
+    core::DeleteObject(rgn);
   }
 }
 // The enemy figure, drawn each frame; the largest stage outline; the lattice.

@@ -10,7 +10,8 @@
 #include <random>
 #include <string>
 
-#include "platform/profile.h"
+#include "core/ini.h"
+#include "host/posix/files.h"
 
 namespace {
 
@@ -66,12 +67,15 @@ Files& TheFiles() {
   return files;
 }
 
+// The settings file's storage as the program has it.
+host::posix::Files posix_;
+
 void BM_ReadPlace(benchmark::State& state) {
   const fs::path path = TheFiles().Make(static_cast<Kind>(state.range(0)));
   char buffer[511];
   for (auto _ : state) {
     for (const char* key : {"X", "Y"}) {
-      platform::GetPrivateProfileString("Data", key, nullptr, buffer, sizeof buffer, path.string());
+      core::GetPrivateProfileString("Data", key, nullptr, buffer, sizeof buffer, path.string(), posix_);
       benchmark::DoNotOptimize(buffer);
     }
   }

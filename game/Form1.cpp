@@ -4,18 +4,18 @@
 
 #include "art/font.h"
 #include "art/pictures.h"
-#include "platform/convert.h"
-#include "platform/keys.h"
-#include "platform/monitors.h"
+#include "core/convert.h"
+#include "core/keys.h"
+#include "core/monitors.h"
 #include "rgn/mod_RGN_UserFunction.h"
 
-using platform::Single;
+using core::Single;
 using namespace game;
 
 namespace {
 
-constexpr platform::Long kDarkGrey = 0x00404040;
-constexpr platform::Long kWhite = platform::White;
+constexpr core::Long kDarkGrey = 0x00404040;
+constexpr core::Long kWhite = core::White;
 
 struct Offset {
   int dx, dy;
@@ -35,7 +35,7 @@ constexpr Offset kCorners[4] = {{1, 1}, {1, 3}, {3, 1}, {3, 3}};
 
 // The arrow codes of the keypad and the direction each asks for.
 struct KeyWish {
-  platform::Long code;
+  core::Long code;
   int dir;
 };
 constexpr KeyWish kKeyWishes[] = {{2, 0}, {8, 2}, {4, 3}, {6, 1}};
@@ -55,7 +55,7 @@ Single PxY(double n) { return static_cast<Single>(PixelsToTwipsY(n)); }
 }  // namespace
 
 Form1::Form1()
-    : platform::Window("Form1"),
+    : core::Window("Form1"),
       Picture1(this, "Picture1"),
       Picture2(this, "Picture2"),
       Picture3(this, "Picture3"),
@@ -66,7 +66,6 @@ Form1::Form1()
   SetShowInTaskbar(false);
   SetCaption("Form1");
   SetBackColor(kDarkGrey);
-  SetAutoRedraw(true);
   Move(3780, 3660, 1155, 1395);
 
   PicLabel.Move(30, 120, 390, 150);
@@ -134,14 +133,14 @@ void Form1::Form_Load() {
     top = PxY(placeForThisRun_->second);
     placed = true;
   } else if (const std::string x = RGN_ReadIni("Data", "X"); !x.empty()) {
-    left = static_cast<Single>(platform::Val(x));
-    top = static_cast<Single>(platform::Val(RGN_ReadIni("Data", "Y")));
-    placed = platform::Screen::ShowsOnAMonitor(left, top, Width(), Height());
+    left = static_cast<Single>(core::Val(x));
+    top = static_cast<Single>(core::Val(RGN_ReadIni("Data", "Y")));
+    placed = core::Screen::ShowsOnAMonitor(left, top, Width(), Height());
   }
   if (!placed) {
     // Centred on the primary monitor, wherever it stands on the desktop.
-    left = platform::Screen::LeftTwips() + (static_cast<Single>(platform::Screen::WidthTwips()) - Width()) / 2;
-    top = platform::Screen::TopTwips() + (static_cast<Single>(ScreenWorkHeight()) - Height()) / 2;
+    left = core::Screen::LeftTwips() + (static_cast<Single>(core::Screen::WidthTwips()) - Width()) / 2;
+    top = core::Screen::TopTwips() + (static_cast<Single>(ScreenWorkHeight()) - Height()) / 2;
   }
   SetLeft(left);
   SetTop(top);
@@ -192,8 +191,8 @@ void Form1::Timer1_Timer() {
 // nothing until a key goes down, and the timer need not wake for it.
 bool Form1::WaitingChangesNothing() const {
   if (Phase != "wait") return false;
-  for (int vk : {platform::VK_RETURN, platform::VK_SPACE, platform::VK_ESCAPE})
-    if (platform::KeyIsDown(vk)) return false;
+  for (int vk : {core::VK_RETURN, core::VK_SPACE, core::VK_ESCAPE})
+    if (core::KeyIsDown(vk)) return false;
   return true;
 }
 
@@ -259,7 +258,7 @@ void Form1::MoveEnemies() {
   for (int i = 0; i < kEnemySlots; ++i) {
     const Single ex = EnemyX[i], ey = EnemyY[i];
     int d = DirIndex(EnemyDir[i]);
-    int r = static_cast<int>(std::floor(platform::Rnd() * static_cast<Single>(kEnemyDraws)));
+    int r = static_cast<int>(std::floor(core::Rnd() * static_cast<Single>(kEnemyDraws)));
     if (ex == PlayerX) r = PlayerY > ey ? 0 : 1;
     if (ey == PlayerY) r = PlayerX > ex ? 3 : 2;  // the row test comes second and wins
     if (r >= 0 && r <= 3 && SideOpen(ex, ey, kSteerDir[r])) d = kSteerDir[r];
@@ -328,7 +327,7 @@ void Form1::StageClear() {
   ShowPlate("Clear!");
   RGN_Wait(kPlateMs);
   Stage += 1;
-  Label1.SetCaption("St." + platform::SingleText(Stage));
+  Label1.SetCaption("St." + core::SingleText(Stage));
   ResetPositions();
   DotsEaten = 0;
   if (Stage == kThirdEnemyStage) EnemyCount = kEnemySlots;
@@ -344,7 +343,7 @@ void Form1::Hit() {
   AnimatePlayerLoss();
   Lives -= 1;
   if (Lives >= 0) {
-    ShowPlate("Left." + platform::SingleText(Lives));
+    ShowPlate("Left." + core::SingleText(Lives));
     RGN_Wait(kPlateMs);
     PicLabel.SetVisible(false);
     ResetPositions();

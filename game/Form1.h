@@ -7,15 +7,16 @@
 #include <utility>
 
 #include "game/numbers.h"
-#include "platform/forms.h"
-#include "platform/runtime.h"
-#include "platform/surface.h"
-#include "platform/types.h"
+#include "core/forms.h"
+#include "core/runtime.h"
+#include "core/timer.h"
+#include "core/surface.h"
+#include "core/types.h"
 
-class Form1 : public platform::Window {
+class Form1 : public core::Window {
  public:
-  using Single = platform::Single;
-  using Long = platform::Long;
+  using Single = core::Single;
+  using Long = core::Long;
 
   Form1();
   ~Form1() override;
@@ -71,13 +72,13 @@ class Form1 : public platform::Window {
   std::string Phase;
 
   // Children, from the bottom of the stacking order up.
-  platform::Surface Picture1;
-  platform::Surface Picture2;
-  platform::Surface Picture3;
-  platform::Surface PicDummy;  // hidden, with no part in play; it keeps its place in the stack
-  platform::Surface PicLabel;
-  platform::Label Label1;
-  platform::Timer Timer1;
+  core::Surface Picture1;
+  core::Surface Picture2;
+  core::Surface Picture3;
+  core::Surface PicDummy;  // hidden, with no part in play; it keeps its place in the stack
+  core::Surface PicLabel;
+  core::Label Label1;
+  core::Timer Timer1;
 
  protected:
   void QueryUnload() override;

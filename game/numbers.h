@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "art/pictures.h"
-#include "platform/types.h"
+#include "core/types.h"
 
 namespace game {
 
@@ -37,7 +37,7 @@ inline constexpr int kDots = art::kCellsPerSide * art::kCellsPerSide;
 inline constexpr int kMazes = art::kMazeCount;
 
 // The tick interval of each speed mode of the menu, normal first.
-inline constexpr platform::Long kSpeedIntervalMs[] = {80, 60};
+inline constexpr core::Long kSpeedIntervalMs[] = {80, 60};
 inline constexpr int kNormalSpeed = 0;
 inline constexpr int kSpeedModes = static_cast<int>(std::size(kSpeedIntervalMs));
 

@@ -10,7 +10,7 @@
 #include <QImage>
 
 #include "art/icon.h"
-#include "platform/surface.h"
+#include "core/surface.h"
 
 namespace {
 
@@ -49,7 +49,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
     return 2;
   }
-  const QImage icon = platform::Picture(art::kIconSide, art::kIconSide, art::IconColors().data()).Image();
+  const core::Picture picture(art::kIconSide, art::kIconSide, art::IconColors().data());
+  const core::Image& pixels = picture.Image();
+  const QImage icon = QImage(reinterpret_cast<const uchar*>(pixels.bits()), pixels.width(), pixels.height(),
+                             pixels.bytesPerLine(), QImage::Format_RGB32)
+                          .copy();
   const QString out = QString::fromLocal8Bit(argv[1]);
   // Below the original size a pixel would be dropped (at 16 the border and
   // the figures broke), and between multiples the blocks come out uneven.

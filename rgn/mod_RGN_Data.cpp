@@ -5,12 +5,12 @@
 #include <cstdint>
 
 #include "art/pictures.h"
-#include "platform/runtime.h"
+#include "core/runtime.h"
 #include "rgn/mod_RGN_UserFunction.h"
 
 RGN_DataBlock RGN_Data[RGN_DataSlots] = {};
 RGN_UserDataBlock RGN_UserData[RGN_UserDataSlots] = {};
-platform::Integer RGN_DataLoaded = 0;
+core::Integer RGN_DataLoaded = 0;
 
 namespace {
 
@@ -50,8 +50,8 @@ constexpr RowRuns OpaqueRuns(const art::PictureBits& p, int y) {
 // to right: the y-x banded form region creation expects.
 constexpr RGN_DataBlock Outline(const art::PictureBits& p) {
   RGN_DataBlock block{};
-  block.rdh.dwSize = sizeof(platform::RGNDATAHEADER);
-  block.rdh.iType = platform::RDH_RECTANGLES;
+  block.rdh.dwSize = sizeof(core::RGNDATAHEADER);
+  block.rdh.iType = core::RDH_RECTANGLES;
   int n = 0;
   RowRuns band;
   int bandTop = -1;
@@ -72,9 +72,9 @@ constexpr RGN_DataBlock Outline(const art::PictureBits& p) {
   close(p.height);
 
   block.rdh.nCount = static_cast<std::uint32_t>(n);
-  block.rdh.nRgnSize = static_cast<std::uint32_t>(n * sizeof(platform::RECT));
+  block.rdh.nRgnSize = static_cast<std::uint32_t>(n * sizeof(core::RECT));
   if (n > 0) {
-    platform::RECT bound = block.rects[0];
+    core::RECT bound = block.rects[0];
     for (int i = 1; i < n; ++i) {
       bound.left = std::min(bound.left, block.rects[i].left);
       bound.top = std::min(bound.top, block.rects[i].top);
@@ -95,11 +95,11 @@ constexpr std::array<RGN_DataBlock, art::kPictureCount> OutlineAll() {
 // Worked out by the compiler: a picture edited in art/ changes its outline here.
 constexpr std::array<RGN_DataBlock, art::kPictureCount> kOutlines = OutlineAll();
 
-constexpr platform::XFORM kIdentity = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+constexpr core::XFORM kIdentity = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
 
 // The block for an index, with the room it has; null when the index lies in
 // neither table.
-const platform::RGNDATAHEADER* FindBlock(Long index, std::size_t* room) {
+const core::RGNDATAHEADER* FindBlock(Long index, std::size_t* room) {
   if (index >= RGN_UserDataBase) {
     const Long entry = index - RGN_UserDataBase;
     if (entry >= RGN_UserDataSlots) return nullptr;
@@ -121,19 +121,19 @@ void RGN_LoadAllData() {
   }
 }
 
-platform::HRGN RGN_CreateRegion(Long index, Single x, Single y) {
+core::HRGN RGN_CreateRegion(Long index, Single x, Single y) {
   std::size_t room = 0;
-  const platform::RGNDATAHEADER* block = FindBlock(index, &room);
-  platform::HRGN rgn = 0;
+  const core::RGNDATAHEADER* block = FindBlock(index, &room);
+  core::HRGN rgn = 0;
   if (block != nullptr) {
     // The block's own sizes say how much to read; never more than it holds.
     const std::uint64_t bytes = std::uint64_t{block->dwSize} + block->nRgnSize;
-    if (bytes <= room) rgn = platform::ExtCreateRegion(&kIdentity, static_cast<std::uint32_t>(bytes), block);
+    if (bytes <= room) rgn = core::ExtCreateRegion(&kIdentity, static_cast<std::uint32_t>(bytes), block);
   }
   if (rgn == 0) {
-    platform::MsgBox("It failed in reading of region data.");
-    platform::End(platform::kFatalExitCode);
+    core::MsgBox("It failed in reading of region data.");
+    core::End(core::kFatalExitCode);
   }
-  if (x != 0 || y != 0) platform::OffsetRgn(rgn, TwipsToPixelsX(x), TwipsToPixelsY(y));
+  if (x != 0 || y != 0) core::OffsetRgn(rgn, TwipsToPixelsX(x), TwipsToPixelsY(y));
   return rgn;
 }

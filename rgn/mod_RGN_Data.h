@@ -5,11 +5,11 @@
 #include <cstddef>
 
 #include "art/pictures.h"
-#include "platform/gdi.h"
-#include "platform/types.h"
+#include "core/gdi.h"
+#include "core/types.h"
 
-using platform::Long;
-using platform::Single;
+using core::Long;
+using core::Single;
 
 inline constexpr int RGN_MaxRects = 110;
 // One slot per picture, and one past the last that stays empty.
@@ -17,8 +17,8 @@ inline constexpr int RGN_DataSlots = art::kPictureCount + 1;
 
 // One slot, byte for byte the block that region creation reads.
 struct RGN_DataBlock {
-  platform::RGNDATAHEADER rdh;
-  platform::RECT rects[RGN_MaxRects];  // the first rdh.nCount are in use, the rest zero
+  core::RGNDATAHEADER rdh;
+  core::RECT rects[RGN_MaxRects];  // the first rdh.nCount are in use, the rest zero
 };
 static_assert(sizeof(RGN_DataBlock) == 1792);
 static_assert(offsetof(RGN_DataBlock, rects) == 32);
@@ -29,15 +29,15 @@ inline constexpr Long RGN_UserDataBase = 10000;
 inline constexpr int RGN_UserDataSlots = 8;
 inline constexpr int RGN_UserMaxRects = 15;
 struct RGN_UserDataBlock {
-  platform::RGNDATAHEADER rdh;
-  platform::RECT rects[RGN_UserMaxRects];
+  core::RGNDATAHEADER rdh;
+  core::RECT rects[RGN_UserMaxRects];
 };
 static_assert(sizeof(RGN_UserDataBlock) == 272);
 
 extern RGN_DataBlock RGN_Data[RGN_DataSlots];
 extern RGN_UserDataBlock RGN_UserData[RGN_UserDataSlots];
 // A 16-bit Boolean (True is -1): set by the engine once it has filled the table.
-extern platform::Integer RGN_DataLoaded;
+extern core::Integer RGN_DataLoaded;
 
 // Fills the slots of the pictures in order; nothing else in the table changes.
 void RGN_LoadAllData();
@@ -47,4 +47,4 @@ void RGN_LoadAllData();
 // region (the slot past the pictures, a table not yet filled, an index
 // outside both tables) shows "It failed in reading of region data." and ends
 // the program.
-platform::HRGN RGN_CreateRegion(Long index, Single x, Single y);
+core::HRGN RGN_CreateRegion(Long index, Single x, Single y);

@@ -6,13 +6,13 @@
 #include <utility>
 #include <vector>
 
-#include "platform/forms.h"
-#include "platform/gdi.h"
-#include "platform/surface.h"
-#include "platform/types.h"
+#include "core/forms.h"
+#include "core/gdi.h"
+#include "core/surface.h"
+#include "core/types.h"
 
-using platform::Long;
-using platform::Single;
+using core::Long;
+using core::Single;
 
 // Settings file. The path beside the program is empty when the program's
 // folder cannot be found.
@@ -28,14 +28,14 @@ Long RGN_ProcKeyDirection();
 // Desktop.
 void RGN_ProcWait(double ms);
 void RGN_ProcUnloadOthers(const std::string& name);
-void RGN_ProcDragWindow(platform::Window& form);
+void RGN_ProcDragWindow(core::Window& form);
 
 // Shaped pictures and the sprite canvas.
-void RGN_SetPicture(Long index, platform::Surface& target, Long mode, Single x, Single y, bool combine);
-void RGN_SetPictureSize(Long index, platform::Surface& target);
-void RGN_ShapeWindow(Long index, platform::Surface& target, Single x, Single y, bool combine);
-void RGN_PaintPicture(Long index, platform::Surface& target, Single x, Single y);
-platform::HRGN RGN_AddRegion(platform::HRGN pending, Long index, Single x, Single y);
-void RGN_ProcInitCanvas(platform::Surface& canvas, Long mode, Single width, Single height);
-void RGN_ProcDrawSprite(Long index, platform::Surface& canvas, Single& x, Single& y, std::optional<Long> color);
-void RGN_ProcApplyCanvas(platform::Surface& canvas);
+void RGN_SetPicture(Long index, core::Surface& target, Long mode, Single x, Single y, bool combine);
+void RGN_SetPictureSize(Long index, core::Surface& target);
+void RGN_ShapeWindow(Long index, core::Surface& target, Single x, Single y, bool combine);
+void RGN_PaintPicture(Long index, core::Surface& target, Single x, Single y);
+core::HRGN RGN_AddRegion(core::HRGN pending, Long index, Single x, Single y);
+void RGN_ProcInitCanvas(core::Surface& canvas, Long mode, Single width, Single height);
+void RGN_ProcDrawSprite(Long index, core::Surface& canvas, Single& x, Single& y, std::optional<Long> color);
+void RGN_ProcApplyCanvas(core::Surface& canvas);

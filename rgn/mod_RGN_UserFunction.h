@@ -5,12 +5,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/forms.h"
-#include "platform/surface.h"
-#include "platform/types.h"
+#include "core/forms.h"
+#include "core/surface.h"
+#include "core/types.h"
 
-using platform::Long;
-using platform::Single;
+using core::Long;
+using core::Single;
 
 // Settings file beside the program.
 std::string RGN_ReadIni(const std::string& section, const std::string& key);
@@ -38,17 +38,17 @@ Long TwipsToPixelsY(double twips);
 // The height of the desktop's work area, in twips.
 Long ScreenWorkHeight();
 
-void SetTopMost(platform::Window& form);
+void SetTopMost(core::Window& form);
 void RGN_Wait(double ms);
 void RGN_UnloadOthers(const std::string& name);
-void RGN_DragWindow(platform::Window& form);
+void RGN_DragWindow(core::Window& form);
 
 // Shaped pictures and the sprite canvas. A canvas in any mode but these two
 // only collects the sprites' outlines.
 inline constexpr Long RGN_CanvasPaint = 1;      // each sprite painted, clipped to its outline
 inline constexpr Long RGN_CanvasPaintFill = 2;  // and then its outline filled with one colour
-void RGN_ShowPicture(Long index, platform::Surface& target, bool paint);
-void RGN_InitCanvas(platform::Surface& canvas, Long mode, Single width, Single height);
-void RGN_DrawSprite(Long index, platform::Surface& canvas, Single& x, Single& y);
-void RGN_DrawSprite(Long index, platform::Surface& canvas, Single& x, Single& y, Long color);
-void RGN_ApplyCanvas(platform::Surface& canvas);
+void RGN_ShowPicture(Long index, core::Surface& target, bool paint);
+void RGN_InitCanvas(core::Surface& canvas, Long mode, Single width, Single height);
+void RGN_DrawSprite(Long index, core::Surface& canvas, Single& x, Single& y);
+void RGN_DrawSprite(Long index, core::Surface& canvas, Single& x, Single& y, Long color);
+void RGN_ApplyCanvas(core::Surface& canvas);

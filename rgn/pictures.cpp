@@ -8,14 +8,14 @@
 #include <string_view>
 
 #include "art/frm_RGN_Picture.h"
-#include "platform/convert.h"
-#include "platform/gdi.h"
-#include "platform/runtime.h"
+#include "core/convert.h"
+#include "core/gdi.h"
+#include "core/runtime.h"
 #include "rgn/mod_RGN_Data.h"
 #include "rgn/mod_RGN_Proc.h"
 #include "rgn/mod_RGN_UserFunction.h"
 
-using namespace platform;
+using namespace core;
 
 namespace {
 
@@ -56,7 +56,6 @@ void RGN_ShowPicture(Long index, Surface& target, bool paint) {
 
 void RGN_SetPicture(Long index, Surface& target, Long mode, Single x, Single y, bool combine) {
   EnsureTablesLoaded();
-  if (!target.AutoRedraw()) target.SetAutoRedraw(true);
   if (mode & kModeSize) RGN_SetPictureSize(index, target);
   if (mode & kModeShape) RGN_ShapeWindow(index, target, x, y, combine);
   target.Cls();
@@ -114,7 +113,6 @@ void RGN_ProcInitCanvas(Surface& canvas, Long mode, Single width, Single height)
   canvas.SetTag("0," + NumberText(mode));
   canvas.SetLeft(0);
   canvas.SetTop(0);
-  canvas.SetAutoRedraw(true);
   canvas.SetWidth(width == -1 ? static_cast<Single>(Screen::WidthTwips()) : width);
   canvas.SetHeight(height == -1 ? static_cast<Single>(ScreenWorkHeight()) : height);
   canvas.Cls();

@@ -1,14 +1,14 @@
 // Keys, waiting, unloading and dragging: the desktop services the forms use.
 #include <cmath>
 
-#include "platform/desktop.h"
-#include "platform/forms.h"
-#include "platform/keys.h"
-#include "platform/runtime.h"
+#include "core/desktop.h"
+#include "core/forms.h"
+#include "core/keys.h"
+#include "core/runtime.h"
 #include "rgn/mod_RGN_Proc.h"
 #include "rgn/mod_RGN_UserFunction.h"
 
-using platform::GetAsyncKeyState;
+using core::GetAsyncKeyState;
 
 bool RGN_ProcKey(int vk) {
   const bool first = GetAsyncKeyState(vk) != 0;
@@ -26,16 +26,16 @@ struct SingleKey {
 };
 // Later entries replace earlier ones, so the order is the priority, lowest first.
 constexpr SingleKey kSingles[] = {
-    {platform::VK_UP, 8}, {platform::VK_RIGHT, 6}, {platform::VK_DOWN, 2}, {platform::VK_LEFT, 4}};
+    {core::VK_UP, 8}, {core::VK_RIGHT, 6}, {core::VK_DOWN, 2}, {core::VK_LEFT, 4}};
 
 struct KeyPair {
   int first, second;
   Long code;
 };
-constexpr KeyPair kPairs[] = {{platform::VK_UP, platform::VK_RIGHT, 9},
-                              {platform::VK_UP, platform::VK_LEFT, 7},
-                              {platform::VK_DOWN, platform::VK_RIGHT, 3},
-                              {platform::VK_DOWN, platform::VK_LEFT, 1}};
+constexpr KeyPair kPairs[] = {{core::VK_UP, core::VK_RIGHT, 9},
+                              {core::VK_UP, core::VK_LEFT, 7},
+                              {core::VK_DOWN, core::VK_RIGHT, 3},
+                              {core::VK_DOWN, core::VK_LEFT, 1}};
 
 }  // namespace
 
@@ -55,27 +55,27 @@ Long RGN_ProcKeyDirection() {
 }
 
 void RGN_ProcWait(double ms) {
-  platform::DoEvents();
-  platform::Sleep(static_cast<Long>(std::nearbyint(ms)));
+  core::DoEvents();
+  core::Sleep(static_cast<Long>(std::nearbyint(ms)));
 }
 
 void RGN_ProcUnloadOthers(const std::string& name) {
   // Unloading changes the collection: walk a copy, in its order.
-  const std::vector<platform::Form*> forms = platform::Forms();
-  for (platform::Form* f : forms)
-    if (f->Loaded() && f->FormName() != name) platform::Unload(*f);
+  const std::vector<core::Form*> forms = core::Forms();
+  for (core::Form* f : forms)
+    if (f->Loaded() && f->FormName() != name) core::Unload(*f);
 }
 
 // There is no full-window-drag setting to save and restore on this desktop:
 // windows always move whole.
-void RGN_ProcDragWindow(platform::Window& form) { platform::DragWindow(form); }
+void RGN_ProcDragWindow(core::Window& form) { core::DragWindow(form); }
 
-bool KeyEnter() { return RGN_ProcKey(platform::VK_RETURN); }
-bool KeyEscape() { return RGN_ProcKey(platform::VK_ESCAPE); }
-bool KeySpace() { return RGN_ProcKey(platform::VK_SPACE); }
+bool KeyEnter() { return RGN_ProcKey(core::VK_RETURN); }
+bool KeyEscape() { return RGN_ProcKey(core::VK_ESCAPE); }
+bool KeySpace() { return RGN_ProcKey(core::VK_SPACE); }
 Long KeyDirection() { return RGN_ProcKeyDirection(); }
 void RGN_Wait(double ms) { RGN_ProcWait(ms); }
 void RGN_UnloadOthers(const std::string& name) { RGN_ProcUnloadOthers(name); }
-void RGN_DragWindow(platform::Window& form) { RGN_ProcDragWindow(form); }
+void RGN_DragWindow(core::Window& form) { RGN_ProcDragWindow(form); }
 
-void SetTopMost(platform::Window& form) { platform::SetTopMost(form, true); }
+void SetTopMost(core::Window& form) { core::SetTopMost(form, true); }

@@ -4,17 +4,11 @@
 // a copy in a folder the user may write keeps everything beside itself and
 // never looks elsewhere. A program that cannot find its own folder uses the
 // configuration folder too.
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 #include <string>
 
-#include "platform/profile.h"
-#include "platform/runtime.h"
+#include "core/ini.h"
+#include "core/runtime.h"
+#include "host/host.h"
 #include "rgn/mod_RGN_Proc.h"
 #include "rgn/mod_RGN_UserFunction.h"
 
@@ -26,72 +20,33 @@ constexpr std::uint32_t kPassedSize = 511;
 // The program's own folder inside the configuration folder.
 constexpr const char* kConfigFolderName = "quibbet";
 
-std::string FolderOf(const std::string& file) {
-  const std::size_t slash = file.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : file.substr(0, slash);
-}
-
-bool FolderWritable(const std::string& folder) {
-  return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
-}
-
 std::string WithSlash(std::string folder) {
   if (folder.empty() || folder.back() != '/') folder += '/';
   return folder;
 }
 
-// $XDG_CONFIG_HOME, else ~/.config; a relative $XDG_CONFIG_HOME is to be
-// ignored, as the base directory rules say. Empty when there is no home.
-std::string UserConfigFolder() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && xdg[0] == '/') return xdg;
-  std::string home;
-  if (const char* h = std::getenv("HOME"); h && h[0] == '/') {
-    home = h;
-  } else if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/') {
-    home = pw->pw_dir;
-  }
-  if (home.empty()) return {};
-  return WithSlash(home) + ".config";
-}
+host::FileSystem& Files() { return core::Host().Files(); }
 
 // The user's copy of the settings file, or empty when there is no home.
 std::string UserSettingsPath() {
-  const std::string config = UserConfigFolder();
+  const std::string config = Files().UserConfigFolder();
   if (config.empty()) return {};
-  return WithSlash(config) + kConfigFolderName + "/" + platform::App::EXEName() + ".ini";
+  return WithSlash(config) + kConfigFolderName + "/" + core::App::EXEName() + ".ini";
 }
 
 // Where earlier versions kept the user's copy, flat in the configuration
 // folder: still read until the first save writes the file in its own folder,
 // so that nobody's place is lost by the move.
 std::string EarlierUserSettingsPath() {
-  const std::string config = UserConfigFolder();
+  const std::string config = Files().UserConfigFolder();
   if (config.empty()) return {};
-  return WithSlash(config) + platform::App::EXEName() + ".ini";
+  return WithSlash(config) + core::App::EXEName() + ".ini";
 }
 
 // The file beside the program when that is where the settings live, else empty.
 std::string ProgramSettingsPath() {
   const std::string beside = RGN_SettingsPath();
-  return !beside.empty() && FolderWritable(FolderOf(beside)) ? beside : std::string();
-}
-
-bool IsFile(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool MakeFolder(const std::string& folder) { return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST; }
-
-// The configuration folder and the program's own inside it, private to the
-// user as the base directory rules ask of folders made for it. The folder that
-// holds the configuration folder (the home) must be there already: a home
-// that is missing is not ours to make.
-bool MakeConfigFolders(const std::string& file) {
-  const std::string own = FolderOf(file);
-  return MakeFolder(FolderOf(own)) && MakeFolder(own);
+  return !beside.empty() && Files().CanCreateBeside(beside) ? beside : std::string();
 }
 
 std::string TrimSpaces(const std::string& text) {
@@ -103,9 +58,9 @@ std::string TrimSpaces(const std::string& text) {
 }  // namespace
 
 std::string RGN_SettingsPath() {
-  const std::string folder = platform::App::Path();
+  const std::string folder = core::App::Path();
   if (folder.empty()) return {};
-  return WithSlash(folder) + platform::App::EXEName() + ".ini";
+  return WithSlash(folder) + core::App::EXEName() + ".ini";
 }
 
 std::string RGN_ProcReadIni(const std::string& section, const std::string& key) {
@@ -114,12 +69,12 @@ std::string RGN_ProcReadIni(const std::string& section, const std::string& key) 
     // The user's copy when there is one (where earlier versions kept it, if
     // only there), else whatever stands beside the program.
     path = UserSettingsPath();
-    if (!path.empty() && !IsFile(path)) path = EarlierUserSettingsPath();
-    if (path.empty() || !IsFile(path)) path = RGN_SettingsPath();
+    if (!path.empty() && !Files().IsFile(path)) path = EarlierUserSettingsPath();
+    if (path.empty() || !Files().IsFile(path)) path = RGN_SettingsPath();
   }
   std::string buffer(kBufferChars, ' ');
   if (!path.empty()) {
-    platform::GetPrivateProfileString(section.c_str(), key.c_str(), nullptr, buffer.data(), kPassedSize, path);
+    core::GetPrivateProfileString(section.c_str(), key.c_str(), nullptr, buffer.data(), kPassedSize, path);
   } else {
     buffer[0] = '\0';
   }
@@ -131,11 +86,11 @@ void RGN_ProcWriteIniKeys(const std::string& section, const std::vector<std::pai
   std::string path = ProgramSettingsPath();
   if (path.empty()) {
     path = UserSettingsPath();
-    if (path.empty() || !MakeConfigFolders(path)) return;
+    if (path.empty() || !Files().MakeFoldersFor(path)) return;
   }
-  std::vector<platform::ProfileEntry> entries;
+  std::vector<core::ProfileEntry> entries;
   for (const auto& [key, value] : keys) entries.push_back({key, value});
-  platform::WritePrivateProfileStrings(section.c_str(), entries, path);
+  core::WritePrivateProfileStrings(section.c_str(), entries, path);
 }
 
 void RGN_ProcWriteIni(const std::string& section, const std::string& key, const std::string& value) {

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/runtime.h"
+#include "core/runtime.h"
 #include "rgn/mod_RGN_UserFunction.h"
 
 namespace {
@@ -27,11 +27,11 @@ Long ToPixels(double twips, double twipsPerPixel) {
 
 }  // namespace
 
-Long PixelsToTwipsX(double pixels) { return ToTwips(pixels, platform::Screen::TwipsPerPixelX()); }
-Long PixelsToTwipsY(double pixels) { return ToTwips(pixels, platform::Screen::TwipsPerPixelY()); }
-Long TwipsToPixelsX(double twips) { return ToPixels(twips, platform::Screen::TwipsPerPixelX()); }
-Long TwipsToPixelsY(double twips) { return ToPixels(twips, platform::Screen::TwipsPerPixelY()); }
+Long PixelsToTwipsX(double pixels) { return ToTwips(pixels, core::Screen::TwipsPerPixelX()); }
+Long PixelsToTwipsY(double pixels) { return ToTwips(pixels, core::Screen::TwipsPerPixelY()); }
+Long TwipsToPixelsX(double twips) { return ToPixels(twips, core::Screen::TwipsPerPixelX()); }
+Long TwipsToPixelsY(double twips) { return ToPixels(twips, core::Screen::TwipsPerPixelY()); }
 
 Long ScreenWorkHeight() {
-  return ToTwips(platform::Screen::WorkAreaHeightPixels(), platform::Screen::TwipsPerPixelY());
+  return ToTwips(core::Screen::WorkAreaHeightPixels(), core::Screen::TwipsPerPixelY());
 }

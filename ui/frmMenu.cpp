@@ -2,20 +2,20 @@
 
 #include <utility>
 
-#include "platform/convert.h"
-#include "platform/runtime.h"
+#include "core/convert.h"
+#include "core/runtime.h"
 #include "rgn/mod_RGN_UserFunction.h"
 #include "ui/frm_Version.h"
 
 namespace {
-void Item(platform::MenuItem& item, const char* name, const char* caption, int index = -1) {
+void Item(core::MenuItem& item, const char* name, const char* caption, int index = -1) {
   item.Name = name;
   item.Caption = caption;
   item.Index = index;
 }
 }  // namespace
 
-frmMenu::frmMenu(Owner owner) : platform::Window("frmMenu"), owner_(std::move(owner)) {
+frmMenu::frmMenu(Owner owner) : core::Window("frmMenu"), owner_(std::move(owner)) {
   SetCaption("frmMenu");
   Item(mpop, "mpop", "mpop");
   Item(medit, "medit", "モード");
@@ -50,18 +50,18 @@ void frmMenu::mver_Click() {
 }
 
 // The unload ends the program (QueryUnload).
-void frmMenu::mend_Click() { platform::Unload(*this); }
+void frmMenu::mend_Click() { core::Unload(*this); }
 
 void frmMenu::SavePlace() {
   // One window's place at one moment: both keys in one write, so that no
   // failure, signal or second copy of the game ending at the same time can
   // store the X of one place with the Y of another.
   const Place place = owner_.ReadPlace();
-  RGN_WriteIniKeys("Data", {{"X", platform::SingleText(place.Left)}, {"Y", platform::SingleText(place.Top)}});
+  RGN_WriteIniKeys("Data", {{"X", core::SingleText(place.Left)}, {"Y", core::SingleText(place.Top)}});
 }
 
 void frmMenu::QueryUnload() {
   SavePlace();
   RGN_UnloadOthers(FormName());
-  platform::End();
+  core::End();
 }

@@ -3,16 +3,16 @@
 #include <functional>
 #include <iterator>
 
-#include "platform/forms.h"
-#include "platform/menu.h"
-#include "platform/types.h"
+#include "core/forms.h"
+#include "core/menu.h"
+#include "core/types.h"
 
-class frmMenu : public platform::Window {
+class frmMenu : public core::Window {
  public:
   // Where the game window stands, in twips.
   struct Place {
-    platform::Single Left = 0;
-    platform::Single Top = 0;
+    core::Single Left = 0;
+    core::Single Top = 0;
   };
   // The two calls the menu makes on the game window it belongs to.
   struct Owner {
@@ -38,13 +38,13 @@ class frmMenu : public platform::Window {
   void mver_Click();
   void mend_Click();
 
-  platform::MenuItem mpop;
-  platform::MenuItem medit;
-  platform::MenuItem h_c[kSpeedItems];
-  platform::MenuItem sep002;
-  platform::MenuItem mver;
-  platform::MenuItem sep001;
-  platform::MenuItem mend;
+  core::MenuItem mpop;
+  core::MenuItem medit;
+  core::MenuItem h_c[kSpeedItems];
+  core::MenuItem sep002;
+  core::MenuItem mver;
+  core::MenuItem sep001;
+  core::MenuItem mend;
 
  protected:
   void QueryUnload() override;

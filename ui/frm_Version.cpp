@@ -1,18 +1,8 @@
 #include "ui/frm_Version.h"
 
-#include <QCloseEvent>
-#include <QDialog>
-#include <QEventLoop>
-#include <QFontDatabase>
-#include <QIcon>
-#include <QLabel>
-#include <QPainter>
-#include <QPushButton>
-
 #include "art/icon.h"
-#include "platform/desktop.h"
-#include "platform/runtime.h"
-#include "platform/surface.h"
+#include "core/runtime.h"
+#include "core/surface.h"
 #include "quibbet_version.h"
 #include "rgn/mod_RGN_UserFunction.h"
 
@@ -21,122 +11,56 @@ namespace {
 // The dialog is laid out in twips, square ones: one conversion serves both axes.
 int Px(int twips) { return TwipsToPixelsX(twips); }
 
-// A form label's text starts in its top-left corner.
-constexpr Qt::Alignment kLabelAlignment = Qt::AlignLeft | Qt::AlignTop;
+host::Rect Box(int left, int top, int width, int height) { return {Px(left), Px(top), Px(width), Px(height)}; }
 
-QImage IconImage() { return platform::Picture(art::kIconSide, art::kIconSide, art::IconColors().data()).Image(); }
-
-// The rule across the dialog: a white line over a dark one two pixels wide.
-class Rule : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(0, 0, width(), 1, Qt::white);
-    p.fillRect(0, 1, width(), 2, palette().color(QPalette::WindowText));
-  }
-};
-
-// Closing through the close box unloads the form, like the OK button.
-class VersionDialog : public QDialog {
- public:
-  explicit VersionDialog(frm_Version& form) : form_(form) {}
-
- protected:
-  void closeEvent(QCloseEvent* e) override {
-    e->ignore();
-    platform::Unload(form_);
-  }
-  // The form has no cancel button, so Escape closes nothing.
-  void reject() override {}
-
- private:
-  frm_Version& form_;
-};
-
-QFont MinchoFont() {
-  // The dialog's face is a Japanese Mincho; where the original one is absent,
-  // IPA's proportional Mincho stands in.
-  QFont font;
-  font.setFamilies({QStringLiteral("ＭＳ Ｐ明朝"), QStringLiteral("IPAPMincho"), QStringLiteral("IPA P明朝"),
-                    QStringLiteral("IPAMincho")});
-  font.setPointSizeF(11.25);
-  font.setBold(true);
-  return font;
-}
+host::Picture Icon() { return core::HostPicture(core::Picture(art::kIconSide, art::kIconSide, art::IconColors().data())); }
 
 }  // namespace
 
-frm_Version::frm_Version() : platform::Form("frm_Version") {}
+frm_Version::frm_Version() : core::Form("frm_Version") {}
 
 frm_Version::~frm_Version() = default;
 
-void frm_Version::Form_Load() {
-  dialog_ = std::make_unique<VersionDialog>(*this);
-  QDialog& d = *dialog_;
-  d.setWindowTitle(QStringLiteral("バージョン情報"));
-  // A fixed dialog border: a title and a close box, nothing to minimise,
-  // maximise or resize. Without the customize hint the toolkit would ask the
-  // window manager for its default buttons.
-  d.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-  d.setFixedSize(Px(3945), Px(1125));
-  const QIcon icon(QPixmap::fromImage(IconImage()));
-  d.setWindowIcon(icon);
-
-  auto* image1 = new QLabel(&d);
-  image1->setObjectName("Image1");
-  image1->setPixmap(QPixmap::fromImage(IconImage()));
-  image1->setGeometry(Px(180), Px(210), Px(480), Px(480));
-
-  auto* label3 = new QLabel(QStringLiteral("Quibbet"), &d);
-  label3->setObjectName("Label3");
-  label3->setFont(MinchoFont());
-  label3->setGeometry(Px(840), Px(180), Px(2055), Px(285));
-  label3->setAlignment(kLabelAlignment);
-
-  auto* label2 = new QLabel(QStringLiteral("Version " QUIBBET_VERSION), &d);
-  label2->setObjectName("Label2");
-  QFont times;
-  times.setFamilies({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"), QStringLiteral("serif")});
-  times.setPointSizeF(9.75);
-  times.setBold(true);
-  label2->setFont(times);
-  label2->setGeometry(Px(1515), Px(525), Px(1515), Px(285));
-  label2->setAlignment(kLabelAlignment);
-
-  auto* rule = new Rule(&d);
-  rule->setObjectName("Line1");
-  rule->setGeometry(0, Px(870), d.width(), 3);
-
-  auto* ok = new QPushButton(QStringLiteral("OK"), &d);
-  ok->setObjectName("Command1");
-  ok->setGeometry(Px(3075), Px(120), Px(795), Px(345));
-  ok->setDefault(true);
-  QObject::connect(ok, &QPushButton::clicked, [this] { Command1_Click(); });
-
-  // Above the always-on-top game window, and off the taskbar like it.
-  d.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+host::DialogDescription frm_Version::Description() {
+  using Kind = host::DialogControl::Kind;
+  host::DialogDescription d;
+  d.title = "バージョン情報";
+  d.size = {Px(3945), Px(1125)};
+  d.icon = Icon();
+  host::DialogControl image1{.kind = Kind::kPicture, .name = "Image1", .box = Box(180, 210, 480, 480)};
+  image1.picture = d.icon;
+  // The dialog's face is a Japanese Mincho; where the original one is absent,
+  // IPA's proportional Mincho stands in.
+  const host::Font mincho{{"ＭＳ Ｐ明朝", "IPAPMincho", "IPA P明朝", "IPAMincho"}, 11.25, true};
+  const host::Font times{{"Times New Roman", "Liberation Serif", "serif"}, 9.75, true};
+  d.controls = {
+      image1,
+      {.kind = Kind::kLabel, .name = "Label3", .box = Box(840, 180, 2055, 285), .text = "Quibbet", .font = mincho},
+      {.kind = Kind::kLabel, .name = "Label2", .box = Box(1515, 525, 1515, 285), .text = "Version " QUIBBET_VERSION,
+       .font = times},
+      {.kind = Kind::kRule, .name = "Line1", .box = {0, Px(870), d.size.width, 3}},
+      {.kind = Kind::kButton, .name = "Command1", .box = Box(3075, 120, 795, 345), .text = "OK", .isDefault = true},
+  };
+  return d;
 }
 
-void frm_Version::Command1_Click() { platform::Unload(*this); }
+void frm_Version::Form_Load() { dialog_ = core::Host().MakeDialog(Description(), *this); }
+
+void frm_Version::Command1_Click() { core::Unload(*this); }
+
+void frm_Version::Clicked(const std::string& control) {
+  if (control == "Command1") Command1_Click();
+}
+
+// Closing through the close box unloads the form, like the OK button.
+void frm_Version::CloseRequested() { core::Unload(*this); }
 
 void frm_Version::ShowModal() {
   Form_Load();
-  QDialog& d = *dialog_;
-  d.setWindowModality(Qt::ApplicationModal);
-  platform::CentreOnScreen(d);
-  d.show();
-  platform::KeepAboveAndOffTaskbar(d);
-  platform::CentreOnScreen(d);
-  QEventLoop loop;
-  while (Loaded()) {
-    loop.processEvents(QEventLoop::WaitForMoreEvents);
-  }
+  dialog_->Show();
+  while (Loaded()) core::WaitForEvents();
 }
 
 void frm_Version::CloseWindows() {
-  if (dialog_) dialog_->hide();
+  if (dialog_) dialog_->Hide();
 }

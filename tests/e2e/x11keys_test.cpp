@@ -14,12 +14,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e.h"
 #include "game_test.h"
-#include "platform/keys.h"
-#include "platform/runtime.h"
+#include "host/qt/keys_focus.h"
 
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
@@ -29,8 +29,16 @@ namespace {
 using namespace e2e;
 constexpr int kHeld = 0x8000, kPressed = 0x0001;
 
-// The 16 bits of the platform's answer, as an unsigned number.
-int GetAsyncKeyState(int vk) { return platform::GetAsyncKeyState(vk) & 0xFFFF; }
+constexpr int VK_RETURN = 13, VK_ESCAPE = 27, VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40;
+
+// The program's key feed, as the host chose it.
+std::unique_ptr<host::KeyFeed> feed;
+
+// The 16 bits the run time answers from the feed, as an unsigned number.
+int GetAsyncKeyState(int vk) {
+  const host::KeyState k = feed->Query(vk);
+  return (k.held ? 0x8000 : 0) | (k.pressed ? 1 : 0);
+}
 
 // Another client that holds the keyboard, as a menu or a window switcher of
 // another program does.
@@ -68,8 +76,7 @@ class X11Keys : public XSessionTest {
     }
   }
   void TearDown() override {
-    platform::SetKeyActivityListener({});
-    platform::SetKeySource(nullptr);
+    feed.reset();
     window_.reset();
     app_.reset();
     XSessionTest::TearDown();
@@ -88,13 +95,13 @@ class X11Keys : public XSessionTest {
     argc_ = static_cast<int>(argv_.size());
     app_ = std::make_unique<QGuiApplication>(argc_, argv_.data());
     ASSERT_EQ(QGuiApplication::platformName().toStdString(), platform);
-    platform::SetKeyActivityListener([this] { ++activity_; });
   }
+  // The feed the host makes, telling its key activity here.
+  void UseDesktopKeyboard() { feed = host::qt::MakeDesktopKeys([this] { ++activity_; }); }
   void MakeSource() {
     ASSERT_NO_FATAL_FAILURE(StartToolkit());
-    std::shared_ptr<platform::KeySource> source = platform::MakeX11KeySource();
-    ASSERT_TRUE(source) << "no X11 key source on " << X().DisplayName();
-    platform::SetKeySource(std::move(source));
+    feed = host::qt::MakeX11Keys([this] { ++activity_; });
+    ASSERT_TRUE(feed) << "no X11 key source on " << X().DisplayName();
   }
   static void Pump() { QCoreApplication::processEvents(); }
   // The source answers from events that arrive a moment after xdotool
@@ -144,14 +151,14 @@ TEST_F(X11Keys, TheDesktopKeyboardIsX11sExactlyWhenTheToolkitRunsOnX11) {
     SCOPED_TRACE(platformName);
     const bool x11 = std::string(platformName) == "xcb";
     ASSERT_NO_FATAL_FAILURE(StartToolkit(platformName));
-    platform::UseDesktopKeyboard();
-    EXPECT_EQ(GetAsyncKeyState(platform::VK_UP), x11 ? kHeld : 0);
+    UseDesktopKeyboard();
+    EXPECT_EQ(GetAsyncKeyState(VK_UP), x11 ? kHeld : 0);
     if (!x11) {
       QKeyEvent down(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
       QCoreApplication::sendEvent(&Window(), &down);
-      EXPECT_EQ(GetAsyncKeyState(platform::VK_RETURN), kHeld | kPressed);
+      EXPECT_EQ(GetAsyncKeyState(VK_RETURN), kHeld | kPressed);
     }
-    platform::SetKeySource(nullptr);
+    feed.reset();
     window_.reset();
     app_.reset();
   }
@@ -162,24 +169,24 @@ TEST_F(X11Keys, AKeyHeldBeforeTheSourceStartsIsHeldButNotPressed) {
   ASSERT_TRUE(X().KeyDown("Up"));
   ASSERT_TRUE(WaitUntil([&] { return X().KeyIsDown("Up"); }));
   ASSERT_NO_FATAL_FAILURE(MakeSource());
-  EXPECT_EQ(GetAsyncKeyState(platform::VK_UP), kHeld);
+  EXPECT_EQ(GetAsyncKeyState(VK_UP), kHeld);
   ASSERT_TRUE(X().KeyUp("Up"));
-  EXPECT_TRUE(Reports(platform::VK_UP, 0));
-  EXPECT_EQ(GetAsyncKeyState(platform::VK_UP), 0);
+  EXPECT_TRUE(Reports(VK_UP, 0));
+  EXPECT_EQ(GetAsyncKeyState(VK_UP), 0);
 }
 
 TEST_F(X11Keys, HoldAndReleaseAreSeenAndAPressCountsOnce) {
   ASSERT_NO_FATAL_FAILURE(MakeSource());
-  EXPECT_EQ(GetAsyncKeyState(platform::VK_LEFT), 0);
+  EXPECT_EQ(GetAsyncKeyState(VK_LEFT), 0);
   ASSERT_TRUE(X().KeyDown("Left"));
-  ASSERT_TRUE(Reports(platform::VK_LEFT, kHeld));
+  ASSERT_TRUE(Reports(VK_LEFT, kHeld));
   // The query that saw it held also took the press; a later one sees only
   // the hold.
-  EXPECT_EQ(GetAsyncKeyState(platform::VK_LEFT), kHeld);
+  EXPECT_EQ(GetAsyncKeyState(VK_LEFT), kHeld);
   EXPECT_GT(activity_, 0) << "the press was not told as key activity";
   ASSERT_TRUE(X().KeyUp("Left"));
-  EXPECT_TRUE(Reports(platform::VK_LEFT, 0));
-  EXPECT_EQ(GetAsyncKeyState(platform::VK_LEFT), 0);
+  EXPECT_TRUE(Reports(VK_LEFT, 0));
+  EXPECT_EQ(GetAsyncKeyState(VK_LEFT), 0);
 }
 
 // A tap between two queries, whoever holds the keyboard meanwhile.
@@ -199,17 +206,17 @@ class ATap : public X11Keys, public ::testing::WithParamInterface<Holder> {
 
 TEST_P(ATap, BetweenTwoQueriesIsAPressAndNoHold) {
   ASSERT_NO_FATAL_FAILURE(MakeSource());
-  EXPECT_EQ(GetAsyncKeyState(platform::VK_ESCAPE), 0);
+  EXPECT_EQ(GetAsyncKeyState(VK_ESCAPE), 0);
   const std::shared_ptr<void> holder = GetParam().take(*this);
   ASSERT_TRUE(holder) << "could not take the keyboard";
   ASSERT_TRUE(Tap("Escape"));
   int value = 0;
   ASSERT_TRUE(WaitUntil([&] {
     Pump();
-    return (value = GetAsyncKeyState(platform::VK_ESCAPE)) != 0;
+    return (value = GetAsyncKeyState(VK_ESCAPE)) != 0;
   }));
   EXPECT_EQ(value, kPressed);
-  EXPECT_EQ(GetAsyncKeyState(platform::VK_ESCAPE), 0);
+  EXPECT_EQ(GetAsyncKeyState(VK_ESCAPE), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -231,14 +238,14 @@ TEST_F(X11Keys, BothArrowsOfADiagonalAreHeldAtOnce) {
   ASSERT_NO_FATAL_FAILURE(MakeSource());
   ASSERT_TRUE(X().KeyDown("Down"));
   ASSERT_TRUE(X().KeyDown("Right"));
-  ASSERT_TRUE(Reports(platform::VK_DOWN, kHeld));
-  ASSERT_TRUE(Reports(platform::VK_RIGHT, kHeld));
-  EXPECT_EQ(GetAsyncKeyState(platform::VK_DOWN) & GetAsyncKeyState(platform::VK_RIGHT), kHeld);
+  ASSERT_TRUE(Reports(VK_DOWN, kHeld));
+  ASSERT_TRUE(Reports(VK_RIGHT, kHeld));
+  EXPECT_EQ(GetAsyncKeyState(VK_DOWN) & GetAsyncKeyState(VK_RIGHT), kHeld);
   ASSERT_TRUE(X().KeyUp("Right"));
-  EXPECT_TRUE(Reports(platform::VK_RIGHT, 0));
-  EXPECT_EQ(GetAsyncKeyState(platform::VK_DOWN), kHeld);
+  EXPECT_TRUE(Reports(VK_RIGHT, 0));
+  EXPECT_EQ(GetAsyncKeyState(VK_DOWN), kHeld);
   ASSERT_TRUE(X().KeyUp("Down"));
-  EXPECT_TRUE(Reports(platform::VK_DOWN, 0));
+  EXPECT_TRUE(Reports(VK_DOWN, 0));
 }
 
 // While the thread sleeps its events wait in the toolkit's queue. The first
@@ -248,26 +255,28 @@ TEST_F(X11Keys, BothArrowsOfADiagonalAreHeldAtOnce) {
 // A key not queried keeps its press for its own next query.
 TEST_F(X11Keys, AfterASleepTheFirstQueryAnswersForTheTimeSlept) {
   ASSERT_NO_FATAL_FAILURE(MakeSource());
-  for (int vk : {platform::VK_RETURN, platform::VK_ESCAPE, platform::VK_DOWN}) EXPECT_EQ(GetAsyncKeyState(vk), 0);
+  for (int vk : {VK_RETURN, VK_ESCAPE, VK_DOWN}) EXPECT_EQ(GetAsyncKeyState(vk), 0);
   const int before = activity_;
   // From here on no event is handled until the sleep is over.
   ASSERT_TRUE(Tap("Return"));
   ASSERT_TRUE(Tap("Escape"));
   ASSERT_TRUE(X().KeyDown("Down"));
   ASSERT_TRUE(WaitUntil([&] { return X().KeyIsDown("Down"); }));
-  platform::Sleep(1);
-  EXPECT_EQ(GetAsyncKeyState(platform::VK_DOWN), kHeld);
-  GetAsyncKeyState(platform::VK_RETURN);  // the read that drops earlier presses
+  // The run time's Sleep: the thread away, then the feed told so.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  feed->ThreadWasAway();
+  EXPECT_EQ(GetAsyncKeyState(VK_DOWN), kHeld);
+  GetAsyncKeyState(VK_RETURN);  // the read that drops earlier presses
   // The five events of the sleep reach the source; each is told.
   ASSERT_TRUE(WaitUntil([&] {
     Pump();
     return activity_ - before >= 5;
   })) << activity_ - before << " key events told";
-  EXPECT_EQ(GetAsyncKeyState(platform::VK_RETURN), 0) << "a press the earlier read took came back";
-  EXPECT_EQ(GetAsyncKeyState(platform::VK_ESCAPE), kPressed);
-  EXPECT_EQ(GetAsyncKeyState(platform::VK_DOWN), kHeld);
+  EXPECT_EQ(GetAsyncKeyState(VK_RETURN), 0) << "a press the earlier read took came back";
+  EXPECT_EQ(GetAsyncKeyState(VK_ESCAPE), kPressed);
+  EXPECT_EQ(GetAsyncKeyState(VK_DOWN), kHeld);
   ASSERT_TRUE(X().KeyUp("Down"));
-  EXPECT_TRUE(Reports(platform::VK_DOWN, 0));
+  EXPECT_TRUE(Reports(VK_DOWN, 0));
 }
 
 // A keyboard that comes or goes may take held keys with it: the source hears
@@ -302,9 +311,9 @@ TEST_F(X11Keys, AChangeOfTheInputDevicesIsToldAsKeyActivity) {
   xcb_disconnect(c);
   // The keyboard still answers as it is.
   ASSERT_TRUE(X().KeyDown("Up"));
-  EXPECT_TRUE(Reports(platform::VK_UP, kHeld));
+  EXPECT_TRUE(Reports(VK_UP, kHeld));
   ASSERT_TRUE(X().KeyUp("Up"));
-  EXPECT_TRUE(Reports(platform::VK_UP, 0));
+  EXPECT_TRUE(Reports(VK_UP, 0));
 }
 
 // ------------------------------------------------------------ the game

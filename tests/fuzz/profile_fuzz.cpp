@@ -21,7 +21,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/profile.h"
+#include "core/ini.h"
+#include "host/posix/files.h"
 
 namespace {
 
@@ -96,6 +97,8 @@ std::vector<Line> Lines(std::string_view text) {
 
 std::string gFolder;
 std::string gFile;
+// The settings file's storage as the program has it on POSIX.
+host::posix::Files gFiles;
 
 void Cleanup() {
   ::unlink(gFile.c_str());
@@ -149,7 +152,7 @@ std::string AsCString(std::string_view s) { return std::string(s.substr(0, s.fin
 std::string ReadOne(const std::string& section, const std::string& key, std::uint32_t size, const char* def) {
   std::unique_ptr<char[]> buffer(size ? new char[size] : nullptr);
   if (size) std::memset(buffer.get(), '#', size);
-  const std::uint32_t n = platform::GetPrivateProfileString(section.c_str(), key.c_str(), def, buffer.get(), size, gFile);
+  const std::uint32_t n = core::GetPrivateProfileString(section.c_str(), key.c_str(), def, buffer.get(), size, gFile, gFiles);
   if (size == 0) {
     if (n != 0) Fail("a read into no buffer copied something");
     return {};
@@ -298,7 +301,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   struct stat oldStat {};
   if (planted && ::stat(gFile.c_str(), &oldStat) != 0) Fail("planted file missing");
 
-  const bool written = platform::WritePrivateProfileString(section.c_str(), key.c_str(), value.c_str(), gFile);
+  const bool written = core::WritePrivateProfileString(section.c_str(), key.c_str(), value.c_str(), gFile, gFiles);
   const std::optional<std::string> after = Slurp();
   if (written && HasBreak(value)) Fail("a value with a line break was written");
   if (sectionGroup && keyGroup) {
@@ -338,7 +341,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // Writing the same again finds the line just written and changes nothing.
-  if (!platform::WritePrivateProfileString(section.c_str(), key.c_str(), value.c_str(), gFile)) Fail("rewrite failed");
+  if (!core::WritePrivateProfileString(section.c_str(), key.c_str(), value.c_str(), gFile, gFiles)) Fail("rewrite failed");
   if (Slurp() != after) Fail("writing the same value again changed the file");
   return 0;
 }

@@ -54,7 +54,7 @@ class EnemySteering : public Game, public ::testing::WithParamInterface<Chase> {
 TEST_P(EnemySteering, DirectionTakenFromTheSteeringValue) {
   const Chase& c = GetParam();
   auto random = std::make_shared<ConstantRandom>(c.draw);
-  platform::SetRandomSource(random);
+  core::SetRandomSource(random);
   Start();
   ParkEnemies();
   WallEverywhere();
@@ -134,12 +134,7 @@ TEST_F(ScriptedRun, SameScriptSameGame) {
   ASSERT_FALSE(firstWaits.empty()) << "the script should have met an enemy";
 
   form.reset();
-  clock = std::make_shared<WatchClock>();
-  platform::SetClock(clock);
-  seams.random = std::make_shared<platform::FixedRandom>();
-  platform::SetRandomSource(seams.random);
-  seams.keys = std::make_shared<platform::ScriptedKeys>();
-  platform::SetKeySource(seams.keys);
+  seams.Restart();
   form.make();
   Play(5, 3000);
   EXPECT_TRUE(Scene::Of(*form) == first);

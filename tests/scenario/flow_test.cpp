@@ -103,7 +103,7 @@ TEST_F(Flow, EveryStageClearLeadsToTheNextMaze) {
 
     // The canvas shows the enemies at their reset place and nothing else.
     ASSERT_TRUE(form->Picture3.Shape().has_value());
-    EXPECT_TRUE(SameArea(*form->Picture3.Shape() & QRegion(0, 0, 32, 32), Opaque(art::kEnemyPicture, 26, 26)));
+    EXPECT_TRUE(SameArea(*form->Picture3.Shape() & core::Rect(0, 0, 32, 32), Opaque(art::kEnemyPicture, 26, 26)));
   }
 }
 
@@ -175,7 +175,7 @@ TEST_P(CornerTouch, HitExactlyWhenAFigurePixelLiesOnABodyCorner) {
     const int fx = cx - o.dx, fy = cy - o.dy;
     covered |= fx >= 0 && fx < 5 && fy >= 0 && fy < 5 && figure.At(fx, fy) != art::kBlack;
   }
-  platform::SetRandomSource(std::make_shared<ConstantRandom>(0.5f));
+  core::SetRandomSource(std::make_shared<ConstantRandom>(0.5f));
   Start();
   ParkEnemies();
   WallEverywhere();
@@ -247,7 +247,7 @@ TEST_P(LosingAGame, LeftCountsDownThenOver) {
     EXPECT_EQ(WhiteDots().size(), 35u);
     // Until the next frame the canvas still shows the enemy where it hit.
     ASSERT_TRUE(form->Picture3.Shape().has_value());
-    EXPECT_TRUE(form->Picture3.Shape()->contains(QPoint(3, 12)));
+    EXPECT_TRUE(form->Picture3.Shape()->contains(core::Point{3, 12}));
   }
   // Without a start key play goes on.
   Tick();
@@ -276,7 +276,7 @@ TEST_P(LosingAGame, LeftCountsDownThenOver) {
   EXPECT_EQ(WhiteDots().size(), l.fatalEats ? 35u : 36u);
   EXPECT_EQ(Pixel(*form, 3, 3), l.fatalEats ? kDarkGrey : kWhite);
   ASSERT_TRUE(form->Picture3.Shape().has_value());
-  EXPECT_TRUE(SameArea(*form->Picture3.Shape() & QRegion(0, 0, 32, 32), Opaque(art::kEnemyPicture, 26, 26)));
+  EXPECT_TRUE(SameArea(*form->Picture3.Shape() & core::Rect(0, 0, 32, 32), Opaque(art::kEnemyPicture, 26, 26)));
 
   // "Over!" stays through waiting ticks until a start key.
   Tick();
@@ -294,20 +294,20 @@ INSTANTIATE_TEST_SUITE_P(Table, LosingAGame,
 
 TEST_F(Flow, LossAnimationBlanksTheFigurePixelByPixel) {
   Start();
-  std::vector<QImage> frames;
-  std::vector<QPoint> places;
+  std::vector<core::Image> frames;
+  std::vector<core::Point> places;
   bool timerOff = true;
   clock->onSleep = [&](Long ms) {
     timerOff &= !form->Timer1.Enabled();
     if (ms != 100) return;
     frames.push_back(form->Picture2.Image());
-    places.emplace_back(static_cast<int>(form->Picture2.Left()), static_cast<int>(form->Picture2.Top()));
+    places.push_back({static_cast<int>(form->Picture2.Left()), static_cast<int>(form->Picture2.Top())});
   };
   MeetEnemy(0, 10);
   ASSERT_EQ(frames.size(), 9u);
   for (std::size_t k = 0; k < frames.size(); ++k) {
     SCOPED_TRACE("after step " + std::to_string(k));
-    EXPECT_EQ(places[k], QPoint(15, 165)) << "the box stays where the player was hit";
+    EXPECT_EQ(places[k], (core::Point{15, 165})) << "the box stays where the player was hit";
     for (int y = 0; y < 5; ++y)
       for (int x = 0; x < 5; ++x) {
         const bool body = x >= 1 && x <= 3 && y >= 1 && y <= 3;

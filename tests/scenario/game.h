@@ -4,8 +4,6 @@
 // situations the rules of play are about.
 #include <gtest/gtest.h>
 
-#include <QImage>
-#include <QRegion>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -17,9 +15,10 @@
 #include "art/pictures.h"
 #include "app/wiring.h"
 #include "game/Form1.h"
-#include "platform/gdi.h"
-#include "platform/keys.h"
-#include "platform/runtime.h"
+#include "core/gdi.h"
+#include "core/keys.h"
+#include "core/colour.h"
+#include "core/runtime.h"
 #include "support/cases.h"
 #include "support/colours.h"
 #include "support/pictures.h"
@@ -27,15 +26,15 @@
 
 namespace scenario {
 
-using platform::Long;
-using platform::Single;
-using platform::VK_DOWN;
-using platform::VK_ESCAPE;
-using platform::VK_LEFT;
-using platform::VK_RETURN;
-using platform::VK_RIGHT;
-using platform::VK_SPACE;
-using platform::VK_UP;
+using core::Long;
+using core::Single;
+using core::VK_DOWN;
+using core::VK_ESCAPE;
+using core::VK_LEFT;
+using core::VK_RETURN;
+using core::VK_RIGHT;
+using core::VK_SPACE;
+using core::VK_UP;
 
 using support::kDarkGrey;
 using support::kMagenta;
@@ -54,21 +53,8 @@ constexpr int kArrowOf[4] = {VK_DOWN, VK_RIGHT, VK_UP, VK_LEFT};
 
 inline Single Tw(int px) { return static_cast<Single>(px * 15); }
 
-// A clock that only counts, and lets a test look at the window while the game
-// is blocked in a wait.
-class WatchClock : public platform::ManualClock {
- public:
-  void Sleep(Long ms) override {
-    waits.push_back(ms);
-    if (onSleep) onSleep(ms);
-    ManualClock::Sleep(ms);
-  }
-  std::vector<Long> waits;
-  std::function<void(Long)> onSleep;
-};
-
 // A source whose every draw is the same number.
-class ConstantRandom : public platform::RandomSource {
+class ConstantRandom : public core::RandomSource {
  public:
   explicit ConstantRandom(Single v) : value(v) {}
   Single Next() override {
@@ -80,23 +66,20 @@ class ConstantRandom : public platform::RandomSource {
 };
 
 // The fixed source, with the draws of the latest tick kept for a model to use.
-class RecordingRandom : public platform::RandomSource {
+class RecordingRandom : public core::RandomSource {
  public:
   Single Next() override {
     const Single v = inner.Next();
     drawn.push_back(v);
     return v;
   }
-  platform::FixedRandom inner;
+  core::FixedRandom inner;
   std::vector<Single> drawn;
 };
 
-inline Long Pixel(const platform::Surface& s, int x, int y) { return s.Point(Tw(x), Tw(y)); }
+inline Long Pixel(const core::Surface& s, int x, int y) { return s.Point(Tw(x), Tw(y)); }
 // A pixel of a copied image, as a colour 0x00BBGGRR.
-inline Long ColorAt(const QImage& img, int x, int y) {
-  const QRgb c = img.pixel(x, y);
-  return qRed(c) | (qGreen(c) << 8) | (qBlue(c) << 16);
-}
+inline Long ColorAt(const core::Image& img, int x, int y) { return core::FromPixel(img.pixel(x, y)); }
 
 // Everything a frame leaves behind: the state record and what each surface
 // holds and shows.
@@ -105,8 +88,8 @@ struct Scene {
   std::optional<bool> ateDot;
   std::string phase, caption;
   bool plate = false;
-  QImage form, stage, player, canvas;
-  QRegion canvasShape;
+  core::Image form, stage, player, canvas;
+  core::Region canvasShape;
   std::vector<int> boxes;
 
   static Scene Of(const Form1& f) {
@@ -121,8 +104,8 @@ struct Scene {
     s.stage = f.Picture1.Image();
     s.player = f.Picture2.Image();
     s.canvas = f.Picture3.Image();
-    s.canvasShape = f.Picture3.Shape().value_or(QRegion());
-    for (const platform::Surface* b : {&f.Picture1, &f.Picture2, &f.Picture3})
+    s.canvasShape = f.Picture3.Shape().value_or(core::Region());
+    for (const core::Surface* b : {&f.Picture1, &f.Picture2, &f.Picture3})
       s.boxes.insert(s.boxes.end(), {int(b->Left()), int(b->Top()), int(b->Width()), int(b->Height())});
     return s;
   }
@@ -145,8 +128,7 @@ struct GameWindow {
 class GameTest : public ::testing::Test {
  protected:
   GameTest() {
-    platform::SetClock(clock);
-    failedDeletesBefore = platform::FailedDeleteCount();
+    failedDeletesBefore = core::FailedDeleteCount();
     form.make();
   }
 
@@ -218,8 +200,8 @@ class GameTest : public ::testing::Test {
           dots.emplace_back(art::DotSpotX(c), art::DotSpotY(r));
     return dots;
   }
-  int WhitePixels(const platform::Surface& s) const {
-    const QImage& img = s.Image();
+  int WhitePixels(const core::Surface& s) const {
+    const core::Image& img = s.Image();
     int n = 0;
     for (int y = 0; y < img.height(); ++y)
       for (int x = 0; x < img.width(); ++x) n += ColorAt(img, x, y) == kWhite;
@@ -239,7 +221,7 @@ class GameTest : public ::testing::Test {
   // outline, white outside.
   void ExpectStageShows(int index) const {
     const auto& pic = art::PictureData(index);
-    ASSERT_EQ(form->Picture1.Image().size(), QSize(32, 32));
+    ASSERT_EQ(form->Picture1.Image().size(), (core::Size{32, 32}));
     int wrong = 0;
     for (int y = 0; y < 32; ++y)
       for (int x = 0; x < 32; ++x) {
@@ -253,7 +235,9 @@ class GameTest : public ::testing::Test {
   }
 
   TestSeams seams;
-  std::shared_ptr<WatchClock> clock = std::make_shared<WatchClock>();
+  // The host's clock only counts, and lets a test look at the window while
+  // the game is blocked in a wait.
+  host::test::TestHost* clock = &seams.host;
   std::size_t failedDeletesBefore = 0;
   GameWindow form;
   std::set<int> down;  // the keys Tick holds now

@@ -65,7 +65,7 @@ std::ostream& operator<<(std::ostream& os, const Mover& m) {
 
 class LongGame : public GameTest {
  protected:
-  LongGame() { platform::SetRandomSource(random); }
+  LongGame() { core::SetRandomSource(random); }
 
   int PxOf(Single twips) const {
     EXPECT_EQ(std::fmod(twips, 15.0f), 0.0f) << "position " << twips << " is not a whole pixel";
@@ -78,20 +78,20 @@ class LongGame : public GameTest {
 
   // The model reads a copy of the stage image taken before the tick: a tick
   // that ends a stage or a game paints the next maze.
-  static bool Open(const QImage& stage, int x, int y) {
-    return stage.valid(x, y) && ColorAt(stage, x, y) == kWhite;
+  static bool Open(const core::Image& stage, int x, int y) {
+    return stage.contains({x, y}) && ColorAt(stage, x, y) == kWhite;
   }
-  static bool Side(const QImage& stage, const Mover& m, int d) {
+  static bool Side(const core::Image& stage, const Mover& m, int d) {
     return Open(stage, m.x + kSideProbes[d][0].dx, m.y + kSideProbes[d][0].dy) &&
            Open(stage, m.x + kSideProbes[d][1].dx, m.y + kSideProbes[d][1].dy);
   }
-  static bool Ahead(const QImage& stage, const Mover& m, int d) {
+  static bool Ahead(const core::Image& stage, const Mover& m, int d) {
     for (const Probe& p : kAheadProbes[d])
       if (!Open(stage, m.x + p.dx, m.y + p.dy)) return false;
     return true;
   }
   // The way-ahead rule, then one step.
-  static Mover Step(const QImage& stage, Mover m, int d) {
+  static Mover Step(const core::Image& stage, Mover m, int d) {
     if (!Ahead(stage, m, d)) {
       if (Ahead(stage, m, (d + 1) % 4)) {
         d = (d + 1) % 4;
@@ -103,13 +103,13 @@ class LongGame : public GameTest {
     }
     return {m.x + kStepPxX[d], m.y + kStepPxY[d], d};
   }
-  static Mover MovePlayer(const QImage& stage, const Mover& p, const std::set<int>& held,
+  static Mover MovePlayer(const core::Image& stage, const Mover& p, const std::set<int>& held,
                           const std::set<int>& pressed) {
     int d = p.dir;
     if (auto w = Wanted(held, pressed); w && Side(stage, p, *w)) d = *w;
     return Step(stage, p, d);
   }
-  static Mover MoveEnemy(const QImage& stage, const Mover& e, Single draw, const Mover& player) {
+  static Mover MoveEnemy(const core::Image& stage, const Mover& e, Single draw, const Mover& player) {
     int r = static_cast<int>(std::floor(draw * 20.0f));
     if (e.x == player.x) r = player.y > e.y ? 0 : 1;
     if (e.y == player.y) r = player.x > e.x ? 3 : 2;
@@ -165,7 +165,7 @@ TEST_F(LongGame, RandomKeysKeepEveryRuleAndInvariant) {
     const Mover player = Player();
     const Mover enemies[3] = {Enemy(0), Enemy(1), Enemy(2)};
     const Single dotsBefore = form->DotsEaten, enemyCount = form->EnemyCount;
-    const QImage stage = form->Picture1.Image();
+    const core::Image stage = form->Picture1.Image();
     const Mover nextPlayer = MovePlayer(stage, player, held, pressed);
     const bool ate = DotUnder(nextPlayer);
     // Only this tick's waits and draws are kept: what the test records must
@@ -223,16 +223,16 @@ TEST_F(LongGame, RandomKeysKeepEveryRuleAndInvariant) {
     ASSERT_EQ(form->PlayerX, form->Picture2.Left()) << "tick " << t;
     ASSERT_EQ(form->PlayerY, form->Picture2.Top()) << "tick " << t;
     ASSERT_TRUE(form->Timer1.Enabled());
-    if (t == 10) objects = platform::LiveObjectCount();
+    if (t == 10) objects = core::LiveObjectCount();
     if (t > 10) {
-      ASSERT_EQ(platform::LiveObjectCount(), objects) << "tick " << t;
+      ASSERT_EQ(core::LiveObjectCount(), objects) << "tick " << t;
     }
     if (t == 1000) heap = HeapInUse();
     if (t > 1000 && t % 10000 == 0) {
       // The heap may breathe by a few blocks, never grow with the run.
       ASSERT_LT(HeapInUse(), heap + 256 * 1024) << "tick " << t;
     }
-    ASSERT_EQ(platform::FailedDeleteCount(), failedDeletesBefore) << "tick " << t;
+    ASSERT_EQ(core::FailedDeleteCount(), failedDeletesBefore) << "tick " << t;
     highestStage = std::max(highestStage, form->Stage);
   }
 

@@ -9,26 +9,19 @@
 #include <optional>
 #include <string>
 
-#include <QApplication>
-#include <QGuiApplication>
-#include <QScreen>
-
 #include "game/Form1.h"
-#include "platform/surface.h"
+#include "core/surface.h"
 #include "support/files.h"
 #include "support/seams.h"
 
 namespace {
 
-// The toolkit's headless platform takes its screens from a file, in the order
-// of their names; the first is the primary.
-//   left   (0, 0)        1024 x 768
+// The desktop, the primary first:
 //   primary (1024, 200)  1280 x 800   the gap above it is on no monitor
+//   left   (0, 0)        1024 x 768
 //   high   (2304, 0)     800 x 600
-constexpr const char* kLayout = R"({"screens": [
-  {"name": "1-primary", "x": 1024, "y": 200, "width": 1280, "height": 800, "logicalDpi": 96, "dpr": 1},
-  {"name": "2-left", "x": 0, "y": 0, "width": 1024, "height": 768, "logicalDpi": 96, "dpr": 1},
-  {"name": "3-high", "x": 2304, "y": 0, "width": 800, "height": 600, "logicalDpi": 96, "dpr": 1}]})";
+const std::vector<host::Monitor> kLayout = {
+    {{1024, 200, 1280, 800}, 800}, {{0, 0, 1024, 768}, 768}, {{2304, 0, 800, 600}, 600}};
 
 // The primary's left + (its width - 32) / 2, its top + (its height - 32) / 2.
 constexpr int kCentredX = 1024 + (1280 - 32) / 2, kCentredY = 200 + (800 - 32) / 2;
@@ -44,9 +37,9 @@ void PrintTo(const Stored& s, std::ostream* os) { *os << s.what; }
 class OnMonitors : public ::testing::TestWithParam<Stored> {};
 
 TEST_P(OnMonitors, StoredPlacesThatShowOnAMonitorAreKeptAndTheRestCentredOnThePrimary) {
-  ASSERT_EQ(QGuiApplication::screens().size(), 3u) << "the layout file was not read";
   const Stored& s = GetParam();
   TestSeams seams;
+  seams.host.monitors = kLayout;
   const std::filesystem::path ini = seams.folder / "quibbet.ini";
   std::string text;
   if (s.x) {
@@ -92,7 +85,7 @@ TEST(WindowPlace, NeverLeavesTheRangeTheWindowSystemCanHold) {
       {491025, -491520, 32735, -32768},  // at the limits themselves
   };
   for (const Case& c : cases) {
-    platform::Surface window(nullptr, "Window");
+    core::Surface window(nullptr, "Window");
     window.Move(0, 0, 480, 480);
     window.Move(c.left, c.top);
     EXPECT_EQ(window.Left(), c.px * 15.0f) << c.left;
@@ -101,16 +94,3 @@ TEST(WindowPlace, NeverLeavesTheRangeTheWindowSystemCanHold) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  const std::filesystem::path layout =
-      std::filesystem::temp_directory_path() / ("quibbet-monitors-" + std::to_string(::getpid()) + ".json");
-  std::ofstream(layout) << kLayout;
-  setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + layout.string()).c_str(), 1);
-  ::testing::InitGoogleTest(&argc, argv);
-  QApplication app(argc, argv);
-  QApplication::setQuitOnLastWindowClosed(false);
-  const int result = RUN_ALL_TESTS();
-  std::filesystem::remove(layout);
-  return result;
-}

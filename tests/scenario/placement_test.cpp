@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "game/Form1.h"
-#include "platform/runtime.h"
+#include "core/runtime.h"
 #include "support/cases.h"
 #include "support/files.h"
 #include "support/seams.h"
@@ -17,7 +17,7 @@ struct Place {
   const char* name;
   std::optional<std::string> file;  // the settings file's text, or no file at all
   bool centred;
-  platform::Single left, top;  // twips, when not centred
+  core::Single left, top;  // twips, when not centred
 };
 
 void PrintTo(const Place& p, std::ostream* os) {
@@ -37,12 +37,12 @@ TEST_P(Placement, FromTheSettingsFileOrCentred) {
   if (p.file) support::WriteBytes(seams.folder / "quibbet.ini", *p.file);
   Form1 form;
   form.Form_Load();
-  platform::Single left = p.left, top = p.top;
+  core::Single left = p.left, top = p.top;
   if (p.centred) {
     // Centred in twips, then cut to whole pixels as any place is.
-    const double w = platform::Screen::WidthPixels() * 15.0, h = platform::Screen::WorkAreaHeightPixels() * 15.0;
-    left = static_cast<platform::Single>(static_cast<int>(std::nearbyint((w - 480) / 2) / 15) * 15);
-    top = static_cast<platform::Single>(static_cast<int>(std::nearbyint((h - 480) / 2) / 15) * 15);
+    const double w = core::Screen::WidthPixels() * 15.0, h = core::Screen::WorkAreaHeightPixels() * 15.0;
+    left = static_cast<core::Single>(static_cast<int>(std::nearbyint((w - 480) / 2) / 15) * 15);
+    top = static_cast<core::Single>(static_cast<int>(std::nearbyint((h - 480) / 2) / 15) * 15);
   }
   EXPECT_EQ(form.Left(), left);
   EXPECT_EQ(form.Top(), top);

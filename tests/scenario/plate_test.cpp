@@ -18,20 +18,20 @@ TEST_F(Game, EveryPlateTextFitsWithEachGlyphWhole) {
   const int plateH = static_cast<int>(form->PicLabel.Height()) / 15;
   ASSERT_EQ(plateW, 26);
   ASSERT_EQ(plateH, 10);
-  const platform::PixelFont* font = form->Label1.Font();
+  const core::PixelFont* font = form->Label1.Font();
   ASSERT_NE(font, nullptr);
 
   for (const std::string& text : EveryPlateText()) {
     SCOPED_TRACE(text);
     form->Label1.SetCaption(text);
-    const QImage img = form->Label1.Render();
+    const core::Image img = form->Label1.Render();
 
     // Every lit pixel lies on the plate (the label's box reaches below it).
     int lit = 0, outside = 0;
     std::vector<bool> column(static_cast<std::size_t>(img.width()), false);
     for (int y = 0; y < img.height(); ++y)
       for (int x = 0; x < img.width(); ++x) {
-        if (qAlpha(img.pixel(x, y)) == 0) continue;
+        if ((img.pixel(x, y) >> 24) == 0) continue;
         ++lit;
         EXPECT_EQ(ColorAt(img, x, y), kWhite) << x << "," << y;
         if (x >= plateW || y >= plateH) ++outside;
@@ -42,7 +42,7 @@ TEST_F(Game, EveryPlateTextFitsWithEachGlyphWhole) {
     // Nothing is cut off: all the glyphs' set pixels are drawn.
     int expected = 0;
     for (char ch : text) {
-      const platform::PixelGlyph* g = font->Find(static_cast<char32_t>(ch));
+      const core::PixelGlyph* g = font->Find(static_cast<char32_t>(ch));
       ASSERT_NE(g, nullptr) << "no glyph for '" << ch << "'";
       int bits = 0;
       for (std::uint8_t row : g->rows) bits += __builtin_popcount(row);

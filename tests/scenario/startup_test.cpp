@@ -1,7 +1,6 @@
 // Start-up and the waiting phase: the window the first tick finds, and which
 // keys start a game.
-#include <QEventLoop>
-#include <QTimer>
+#include <type_traits>
 
 #include "art/frm_RGN_Picture.h"
 #include "game.h"
@@ -81,15 +80,15 @@ TEST_F(Game, StartUpLeavesStageOneReadyAndWaiting) {
   EXPECT_EQ(f.Picture3.Width(), 480);
   EXPECT_EQ(f.Picture3.Height(), 480);
   ASSERT_TRUE(f.Picture3.Shape().has_value());
-  const QRegion enemy = Opaque(art::kEnemyPicture, 26, 26);
-  EXPECT_TRUE(SameArea(*f.Picture3.Shape() & QRegion(0, 0, 32, 32), enemy));
+  const core::Region enemy = Opaque(art::kEnemyPicture, 26, 26);
+  EXPECT_TRUE(SameArea(*f.Picture3.Shape() & core::Rect(0, 0, 32, 32), enemy));
   EXPECT_EQ(WhitePixels(f.Picture3), 32 * 32 - PixelCount(enemy));
   EXPECT_EQ(Pixel(f.Picture3, 28, 28), kMagenta);
   EXPECT_EQ(f.Picture3.Tag(), "0,1");
 
   EXPECT_EQ(clock->slept, 0);
   EXPECT_EQ(seams.random->draws, 0u);
-  EXPECT_EQ(platform::FailedDeleteCount(), failedDeletesBefore);
+  EXPECT_EQ(core::FailedDeleteCount(), failedDeletesBefore);
 }
 
 // Keys that happen before start-up ends: a key still held counts at the first
@@ -197,11 +196,11 @@ INSTANTIATE_TEST_SUITE_P(
 // Escape sets the lives, it does not add to them, and keeps the game waiting.
 TEST_F(Game, StartUpMakesImagesOnlyForWhatItDraws) {
   EXPECT_FALSE(form.Menu().ImageAllocated()) << "the hidden menu form";
-  EXPECT_FALSE(frm_RGN_Picture_Instance().ImageAllocated()) << "the hidden picture form";
+  static_assert(!std::is_base_of_v<core::Surface, frm_RGN_Picture>, "the picture form holds pictures, no window");
   EXPECT_FALSE(form->PicDummy.ImageAllocated());
   EXPECT_FALSE(form->PicLabel.ImageAllocated()) << "the plate is its colour and a label";
-  const std::vector<const platform::Surface*> drawn = {form.get(), &form->Picture1, &form->Picture2, &form->Picture3};
-  for (const platform::Surface* s : drawn) {
+  const std::vector<const core::Surface*> drawn = {form.get(), &form->Picture1, &form->Picture2, &form->Picture3};
+  for (const core::Surface* s : drawn) {
     ASSERT_TRUE(s->ImageAllocated()) << s->Name();
     EXPECT_LE(s->Image().width(), 32) << s->Name();
     EXPECT_LE(s->Image().height(), 32) << s->Name();
@@ -237,7 +236,8 @@ TEST_F(Game, WaitingTicksMoveNothing) {
 namespace scenario {
 namespace {
 
-// The real timer, run by the event loop for a while: counts its firings.
+// The real timer, run by the event loop over the test host's own time:
+// counts its firings.
 class WaitingTimer : public Game {
  protected:
   void SetUp() override {
@@ -247,11 +247,7 @@ class WaitingTimer : public Game {
       form->Timer1_Timer();
     };
   }
-  void RunEvents(std::chrono::milliseconds time) {
-    QEventLoop loop;
-    QTimer::singleShot(time, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
+  void RunEvents(std::chrono::milliseconds time) { seams.host.Advance(time); }
   // Runs the event loop until `done` holds; false when it never did.
   bool RunUntil(const std::function<bool()>& done) {
     using namespace std::chrono_literals;

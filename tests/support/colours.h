@@ -7,19 +7,19 @@
 #include <string>
 
 #include "art/pictures.h"
-#include "platform/types.h"
+#include "core/types.h"
 
 namespace support {
 
 // As the run time holds them: 0x00BBGGRR.
-inline constexpr platform::Long kWhite = art::PaletteColor(art::kWhite);      // dots, the plate's text
-inline constexpr platform::Long kSilver = art::PaletteColor(art::kSilver);    // maze walls
-inline constexpr platform::Long kYellow = art::PaletteColor(art::kYellow);    // the player
-inline constexpr platform::Long kMagenta = art::PaletteColor(art::kMagenta);  // an enemy
-inline constexpr platform::Long kDarkGrey = 0x00404040;  // the form's background and the plate's
+inline constexpr core::Long kWhite = art::PaletteColor(art::kWhite);      // dots, the plate's text
+inline constexpr core::Long kSilver = art::PaletteColor(art::kSilver);    // maze walls
+inline constexpr core::Long kYellow = art::PaletteColor(art::kYellow);    // the player
+inline constexpr core::Long kMagenta = art::PaletteColor(art::kMagenta);  // an enemy
+inline constexpr core::Long kDarkGrey = 0x00404040;  // the form's background and the plate's
 
 // A colour as the X server and QImage report it: 0x00RRGGBB.
-constexpr std::uint32_t Rgb(platform::Long bgr) {
+constexpr std::uint32_t Rgb(core::Long bgr) {
   const auto c = static_cast<std::uint32_t>(bgr);
   return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
 }

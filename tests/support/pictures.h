@@ -1,37 +1,35 @@
 #pragma once
 // The built-in pictures as regions, for the tests of what a shaped window
 // shows.
-#include <QRect>
-#include <QRegion>
 #include <gtest/gtest.h>
 
 #include "art/pictures.h"
+#include "core/region.h"
 
 namespace support {
 
 // The opaque pixels of built-in picture `index` placed at (px, py).
-inline QRegion Opaque(int index, int px, int py) {
+inline core::Region Opaque(int index, int px, int py) {
   const art::PictureBits& pic = art::PictureData(index);
-  QRegion r;
+  core::Region r;
   for (int y = 0; y < pic.height; ++y)
     for (int x = 0; x < pic.width; ++x)
-      if (pic.At(x, y) != art::kBlack) r += QRect(px + x, py + y, 1, 1);
+      if (pic.At(x, y) != art::kBlack) r |= core::Rect(px + x, py + y, 1, 1);
   return r;
 }
 
-// Whether two regions cover the same pixels: QRegion's own == compares
-// rectangle lists, which may differ for the same pixels.
-inline ::testing::AssertionResult SameArea(const QRegion& got, const QRegion& want) {
-  const QRegion diff = got.xored(want);
-  if (diff.isEmpty()) return ::testing::AssertionSuccess();
-  const QRect b = diff.boundingRect();
-  return ::testing::AssertionFailure() << "pixels differ within x " << b.left() << ".." << b.right() << ", y "
-                                       << b.top() << ".." << b.bottom();
+// Whether two regions cover the same pixels (one set of pixels has one list
+// of rectangles, so == says it), and where they differ when not.
+inline ::testing::AssertionResult SameArea(const core::Region& got, const core::Region& want) {
+  if (got == want) return ::testing::AssertionSuccess();
+  const core::Rect b = core::Bounds(got.boundingRect(), want.boundingRect());
+  return ::testing::AssertionFailure() << "pixels differ within x " << b.x << " up to " << b.right() << ", y " << b.y
+                                       << " up to " << b.bottom();
 }
 
-inline int PixelCount(const QRegion& r) {
+inline int PixelCount(const core::Region& r) {
   int n = 0;
-  for (const QRect& rect : r) n += rect.width() * rect.height();
+  for (const core::Rect& rect : r) n += rect.width * rect.height;
   return n;
 }
 

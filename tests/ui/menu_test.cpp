@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/forms.h"
-#include "platform/menu.h"
+#include "core/forms.h"
+#include "core/menu.h"
 #include "support/files.h"
+#include "host/test/test_host.h"
 #include "support/seams.h"
 #include "ui/Form1_mouse.h"
 #include "ui/frmMenu.h"
@@ -25,15 +26,14 @@ struct SpeedCall {
 
 struct MenuAlone : ::testing::Test {
   TestSeams seams;
-  platform::Window game{"Form1"};
-  platform::Timer timer;
+  core::Window game{"Form1"};
+  core::Timer timer;
   std::vector<SpeedCall> calls;
   frmMenu menu{frmMenu::Owner{
       .SetSpeed = [this](int mode) { calls.push_back({mode, menu.h_c[0].Checked, menu.h_c[1].Checked, timer.Enabled()}); },
       .ReadPlace = [] { return frmMenu::Place{450, -150}; },
   }};
 
-  void TearDown() override { platform::SetPopupHandler(nullptr); }
 };
 
 TEST_F(MenuAlone, ASpeedItemMarksItselfBeforeItAsksTheOwnerAndNoOtherIndexDoesAnything) {
@@ -61,19 +61,19 @@ TEST_F(MenuAlone, ASpeedItemMarksItselfBeforeItAsksTheOwnerAndNoOtherIndexDoesAn
 }
 
 TEST_F(MenuAlone, APressThatPicksASpeedAsksTheOwnerWhileTheTimerIsOff) {
-  platform::SetPopupHandler([&](platform::Window& owner, platform::MenuItem& root) -> platform::MenuItem* {
-    EXPECT_EQ(&owner, &game);
-    EXPECT_EQ(&root, &menu.mpop);
-    return &menu.h_c[1];
-  });
+  seams.host.choosePopup = [&](host::Window& owner, const std::vector<host::MenuEntry>& entries) {
+    EXPECT_EQ(&owner, game.HostWindow());
+    EXPECT_EQ(entries.size(), menu.mpop.Children.size());
+    return host::test::EntryId(entries, {"モード", "上級"});
+  };
   timer.SetEnabled(true);
-  Form1_MouseDown(game, timer, menu, platform::vbRightButton);
+  Form1_MouseDown(game, timer, menu, core::vbRightButton);
   EXPECT_EQ(calls, (std::vector<SpeedCall>{{1, false, true, false}}));
   EXPECT_TRUE(timer.Enabled());
 }
 
 TEST_F(MenuAlone, UnloadingWritesTheOwnersPlaceAndUnloadsTheOtherForms) {
-  EXPECT_THROW(platform::Unload(menu), platform::ProgramEnded);
+  EXPECT_THROW(core::Unload(menu), host::test::ProgramEnded);
   EXPECT_EQ(support::ReadBytes(seams.folder / "quibbet.ini"), "[Data]\r\nX=450\r\nY=-150\r\n");
   EXPECT_FALSE(game.Loaded());
 }

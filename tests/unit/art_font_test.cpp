@@ -11,8 +11,8 @@
 
 namespace {
 
-const platform::PixelGlyph* Glyph(const platform::PixelFont& font, char32_t ch) {
-  for (const platform::PixelGlyph& g : font.glyphs) {
+const core::PixelGlyph* Glyph(const core::PixelFont& font, char32_t ch) {
+  for (const core::PixelGlyph& g : font.glyphs) {
     if (g.ch == ch) return &g;
   }
   return nullptr;
@@ -31,10 +31,10 @@ std::vector<std::u32string> PlateTexts() {
 }
 
 TEST(PlateFont, GlyphsAreWellFormedAndDistinct) {
-  const platform::PixelFont& font = art::PlateFont();
+  const core::PixelFont& font = art::PlateFont();
   ASSERT_GT(font.height, 0);
   std::set<std::pair<int, std::vector<std::uint8_t>>> shapes;
-  for (const platform::PixelGlyph& g : font.glyphs) {
+  for (const core::PixelGlyph& g : font.glyphs) {
     SCOPED_TRACE(static_cast<unsigned>(g.ch));
     ASSERT_GT(g.width, 0);
     ASSERT_LE(g.width, 8);
@@ -45,7 +45,7 @@ TEST(PlateFont, GlyphsAreWellFormedAndDistinct) {
   }
   ASSERT_NE(Glyph(font, U' '), nullptr);
   ASSERT_NE(Glyph(font, art::kFallbackGlyph), nullptr);
-  for (const platform::PixelGlyph& g : font.glyphs) {
+  for (const core::PixelGlyph& g : font.glyphs) {
     if (g.ch == U' ') continue;
     bool any = false;
     for (std::uint8_t row : g.rows) any = any || row != 0;
@@ -54,14 +54,14 @@ TEST(PlateFont, GlyphsAreWellFormedAndDistinct) {
 }
 
 TEST(PlateFont, EveryPlateTextFitsCentredOnThePlate) {
-  const platform::PixelFont& font = art::PlateFont();
+  const core::PixelFont& font = art::PlateFont();
   EXPECT_LE(font.top + font.height, art::kPlateHeightPx);
   const int below = art::kPlateHeightPx - font.top - font.height;
   EXPECT_LE(std::abs(below - font.top), 1) << "not centred vertically";
   for (const std::u32string& text : PlateTexts()) {
     int width = 0;
     for (char32_t ch : text) {
-      const platform::PixelGlyph* g = Glyph(font, ch);
+      const core::PixelGlyph* g = Glyph(font, ch);
       ASSERT_NE(g, nullptr) << "no glyph for a character of a plate text";
       width += g->width;
     }

@@ -1,18 +1,19 @@
-// The hidden picture form: loaded on the first read, never shown, and its
-// pictures carry the built-in pixels in their colours.
+// The hidden picture form: loaded on the first read, never shown (it has no
+// window), and its pictures carry the built-in pixels in their colours.
 #include <algorithm>
+#include <type_traits>
 
 #include <gtest/gtest.h>
 
 #include "art/frm_RGN_Picture.h"
 #include "art/pictures.h"
-#include "platform/forms.h"
+#include "core/forms.h"
 
 namespace {
 
 bool IsLoaded() {
-  const auto& forms = platform::Forms();
-  return std::any_of(forms.begin(), forms.end(), [](platform::Form* f) { return f->FormName() == "frm_RGN_Picture"; });
+  const auto& forms = core::Forms();
+  return std::any_of(forms.begin(), forms.end(), [](core::Form* f) { return f->FormName() == "frm_RGN_Picture"; });
 }
 
 TEST(PictureForm, LoadedOnFirstReadHiddenAndReloadedAfterUnload) {
@@ -20,10 +21,10 @@ TEST(PictureForm, LoadedOnFirstReadHiddenAndReloadedAfterUnload) {
   frm_RGN_Picture& form = frm_RGN_Picture_Instance();
   EXPECT_TRUE(IsLoaded());
   EXPECT_EQ(&frm_RGN_Picture_Instance(), &form) << "a second read loaded it again";
-  EXPECT_FALSE(form.Visible());
+  static_assert(!std::is_base_of_v<core::Surface, frm_RGN_Picture>, "a form with no window, never shown");
   EXPECT_EQ(form.Caption(), "frm_RGN_Picture");
 
-  platform::Unload(form);
+  core::Unload(form);
   EXPECT_FALSE(IsLoaded());
   EXPECT_EQ(frm_RGN_Picture_Instance().pPicture(11).WidthPx(), 5);
   EXPECT_TRUE(IsLoaded());
@@ -34,7 +35,7 @@ TEST(PictureForm, PicturesHoldTheBuiltInPixels) {
   for (int i = 0; i < art::kPictureCount; ++i) {
     SCOPED_TRACE(i);
     const art::PictureBits& bits = art::PictureData(i);
-    const platform::Picture& pic = form.pPicture(i);
+    const core::Picture& pic = form.pPicture(i);
     ASSERT_EQ(pic.WidthPx(), bits.width);
     ASSERT_EQ(pic.HeightPx(), bits.height);
     for (int y = 0; y < bits.height; ++y) {

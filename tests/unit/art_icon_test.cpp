@@ -15,9 +15,9 @@ using support::kSilver;
 using support::kWhite;
 using support::kYellow;
 // Around the figures the icon shows the form's own grey.
-constexpr platform::Long kGround = support::kDarkGrey;
+constexpr core::Long kGround = support::kDarkGrey;
 
-int Components(const std::array<platform::Long, 1024>& icon, platform::Long colour) {
+int Components(const std::array<core::Long, 1024>& icon, core::Long colour) {
   std::set<int> seen;
   int parts = 0;
   for (int start = 0; start < 1024; ++start) {
@@ -43,13 +43,13 @@ int Components(const std::array<platform::Long, 1024>& icon, platform::Long colo
 TEST(Icon, StageOneInPlay) {
   const auto& icon = art::IconColors();
   const art::PictureBits& maze = art::PictureData(1);
-  const platform::Long border = icon[0];
+  const core::Long border = icon[0];
   EXPECT_EQ(border & 0xFF, (border >> 8) & 0xFF) << "border is not grey";
   EXPECT_EQ(border & 0xFF, (border >> 16) & 0xFF) << "border is not grey";
   int yellow = 0, magenta = 0, white = 0;
   for (int y = 0; y < 32; ++y) {
     for (int x = 0; x < 32; ++x) {
-      const platform::Long c = icon[static_cast<std::size_t>(y * 32 + x)];
+      const core::Long c = icon[static_cast<std::size_t>(y * 32 + x)];
       if (x == 0 || y == 0 || x == 31 || y == 31) {
         EXPECT_EQ(c, border) << x << "," << y;
         continue;

@@ -62,9 +62,9 @@ TEST(Pictures, SizesOpaqueCountsAndColours) {
     }
     EXPECT_EQ(opaque, c.opaque);
     EXPECT_EQ(seen, c.colours);
-    const std::vector<platform::Long> colours = art::PictureColors(c.index);
+    const std::vector<core::Long> colours = art::PictureColors(c.index);
     ASSERT_EQ(colours.size(), static_cast<std::size_t>(c.side * c.side));
-    EXPECT_EQ(std::count_if(colours.begin(), colours.end(), [](platform::Long v) { return v != 0; }), c.opaque);
+    EXPECT_EQ(std::count_if(colours.begin(), colours.end(), [](core::Long v) { return v != 0; }), c.opaque);
     EXPECT_EQ(colours[static_cast<std::size_t>(2 * c.side + 2)], art::PaletteColor(p.At(2, 2)));
   }
   EXPECT_EQ(PictureData(13).width, 0);

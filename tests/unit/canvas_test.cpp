@@ -2,18 +2,17 @@
 // holds, and who owns each region.
 #include <gtest/gtest.h>
 
-#include <QRegion>
 #include <string>
 
 #include "art/pictures.h"
-#include "platform/forms.h"
-#include "platform/gdi.h"
+#include "core/forms.h"
+#include "core/gdi.h"
 #include "rgn/mod_RGN_UserFunction.h"
 #include "support/colours.h"
 #include "support/pictures.h"
 #include "support/seams.h"
 
-using namespace platform;
+using namespace core;
 
 namespace {
 
@@ -26,7 +25,7 @@ using support::SameArea;
 
 struct CanvasFixture : ::testing::Test {
   TestSeams seams;
-  platform::Window form{"CanvasHost"};
+  core::Window form{"CanvasHost"};
   Surface canvas{&form, "Canvas"};
 
   void SetUp() override {
@@ -78,7 +77,7 @@ TEST_F(CanvasFixture, ApplyWithNothingDrawnRemovesTheShape) {
   Draw(12, 480, 0);
   RGN_ApplyCanvas(canvas);
   ASSERT_TRUE(canvas.Shape());
-  EXPECT_TRUE((*canvas.Shape() & QRegion(0, 0, 32, 32)).isEmpty()) << "a sprite beyond the edge shows nothing";
+  EXPECT_TRUE((*canvas.Shape() & core::Rect(0, 0, 32, 32)).isEmpty()) << "a sprite beyond the edge shows nothing";
   RGN_ApplyCanvas(canvas);
   EXPECT_FALSE(canvas.Shape()) << "no sprite since the last apply: the whole rectangle shows";
 }
@@ -87,7 +86,7 @@ TEST_F(CanvasFixture, SpritePartlyOutsideShowsOnlyItsInsidePart) {
   Draw(11, 29 * 15, -2 * 15);
   RGN_ApplyCanvas(canvas);
   ASSERT_TRUE(canvas.Shape());
-  EXPECT_TRUE(SameArea(*canvas.Shape() & QRegion(0, 0, 32, 32), QRegion(30, 0, 2, 2)));
+  EXPECT_TRUE(SameArea(*canvas.Shape() & core::Rect(0, 0, 32, 32), core::Region(core::Rect(30, 0, 2, 2))));
   EXPECT_EQ(Count(kYellow), 4) << "only the four inside pixels are painted";
 }
 
@@ -114,7 +113,7 @@ TEST_F(CanvasFixture, ModeThreeNeitherClearsNorPaints) {
   canvas.PSet(5 * 15, 5 * 15, 0x00123456);
   RGN_InitCanvas(canvas, 3, 480, 480);
   canvas.PSet(5 * 15, 5 * 15, 0x00123456);
-  const QImage before = canvas.Image().copy();
+  const core::Image before = canvas.Image();
   Draw(12, 60, 60);
   RGN_ApplyCanvas(canvas);
   EXPECT_EQ(canvas.Image(), before) << "mode 3 collects outlines only";
@@ -163,7 +162,7 @@ TEST_F(CanvasFixture, AThousandFramesLeakNothing) {
 
 TEST(ShowPicture, SizesShapesAndPaints) {
   TestSeams seams;
-  platform::Window form("ShowHost");
+  core::Window form("ShowHost");
   Surface box(&form, "Box");
   box.Move(0, 0, 375, 255);
   RGN_ShowPicture(11, box, true);
@@ -181,7 +180,7 @@ TEST(ShowPicture, SizesShapesAndPaints) {
 
 TEST(ShowPicture, StageImageIsSilverOnTheWallsAndWhiteElsewhere) {
   TestSeams seams;
-  platform::Window form("StageHost");
+  core::Window form("StageHost");
   Surface box(&form, "Stage");
   for (int index = 1; index <= 10; ++index) {
     RGN_ShowPicture(index, box, true);

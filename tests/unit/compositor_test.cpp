@@ -7,15 +7,14 @@
 #include <string>
 #include <vector>
 
-#include <QImage>
-#include <QRect>
+#include "core/colour.h"
 
 #include "art/font.h"
-#include "platform/compositor.h"
-#include "platform/gdi.h"
-#include "platform/surface.h"
+#include "core/compositor.h"
+#include "core/gdi.h"
+#include "core/surface.h"
 
-using namespace platform;
+using namespace core;
 
 namespace {
 
@@ -36,8 +35,8 @@ Long ColorOf(char letter) {
   return -1;
 }
 
-char LetterOf(QRgb rgb) {
-  const Long c = qRed(rgb) | (qGreen(rgb) << 8) | (qBlue(rgb) << 16);
+char LetterOf(Pixel rgb) {
+  const Long c = FromPixel(rgb);
   for (const Ink& i : kInks)
     if (i.color == c) return i.letter;
   return '?';
@@ -66,28 +65,28 @@ struct Scene {
     window.SetHeight(height * kTwips);
     window.SetBackColor(ColorOf('.'));
   }
-  Surface& Box(Surface& parent, QRect px, char color) {
+  Surface& Box(Surface& parent, Rect px, char color) {
     boxes.push_back(std::make_unique<Surface>(&parent, "Box"));
     Surface& box = *boxes.back();
-    box.Move(px.x() * kTwips, px.y() * kTwips, px.width() * kTwips, px.height() * kTwips);
+    box.Move(px.x * kTwips, px.y * kTwips, px.width * kTwips, px.height * kTwips);
     box.SetBackColor(ColorOf(color));
     return box;
   }
   // The shape is given as rectangles in the box's own pixels; none at all is
   // an empty shape.
-  static void Shape(Surface& box, const std::vector<QRect>& rects) {
+  static void Shape(Surface& box, const std::vector<Rect>& rects) {
     HRGN shape = CreateRectRgn(0, 0, 0, 0);
-    for (const QRect& r : rects) {
-      HRGN part = CreateRectRgn(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+    for (const Rect& r : rects) {
+      HRGN part = CreateRectRgn(r.x, r.y, r.right(), r.bottom());
       CombineRgn(shape, shape, part, RGN_OR);
       DeleteObject(part);
     }
     ASSERT_NE(SetWindowRgn(box.hWnd(), shape, true), 0);
   }
-  Label& Text(Surface& parent, QRect px, std::string caption, char color, const PixelFont& font) {
+  Label& Text(Surface& parent, Rect px, std::string caption, char color, const PixelFont& font) {
     labels.push_back(std::make_unique<Label>(parent, "Text"));
     Label& label = *labels.back();
-    label.Move(px.x() * kTwips, px.y() * kTwips, px.width() * kTwips, px.height() * kTwips);
+    label.Move(px.x * kTwips, px.y * kTwips, px.width * kTwips, px.height * kTwips);
     label.SetCaption(std::move(caption));
     label.SetForeColor(ColorOf(color));
     label.SetFont(&font);
@@ -95,7 +94,7 @@ struct Scene {
   }
 };
 
-std::string Picture(const QImage& image) {
+std::string Picture(const Image& image) {
   std::string out;
   for (int y = 0; y < image.height(); ++y) {
     out += "\n  ";
@@ -193,9 +192,9 @@ TEST(Compositor, TheFrameShowsWhatLiesInTheWindow) {
     SCOPED_TRACE(c.what);
     Scene scene(static_cast<int>(c.shows[0].size()), static_cast<int>(c.shows.size()));
     c.build(scene);
-    const QImage before = scene.window.Image().copy();
+    const Image before = scene.window.Image();
 
-    const QImage frame = scene.window.Frame();
+    const Image frame = ComposeFrame(scene.window);
 
     std::string want;
     for (const std::string& row : c.shows) want += "\n  " + row;
@@ -241,7 +240,7 @@ TEST(Compositor, EachFrameOfAWindowShowsWhatAWholeComposeShows) {
        }},
       {"a picture is painted on the window as the figure moves", [&] {
          const std::vector<Long> colours(3 * 2, ColorOf('y'));
-         s.window.PaintPicture(platform::Picture(3, 2, colours.data()), 5 * kTwips, 3 * kTwips);
+         s.window.PaintPicture(core::Picture(3, 2, colours.data()), 5 * kTwips, 3 * kTwips);
          figure.Move(1 * kTwips, 1 * kTwips);
        }},
       {"the window is drawn into with the maze changing in the same frame", [&] {

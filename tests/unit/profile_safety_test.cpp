@@ -18,20 +18,20 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/profile.h"
+#include "core/ini.h"
 #include "support/cases.h"
 #include "support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using platform::ProfileEntry;
+using core::ProfileEntry;
 using support::ReadBytes;
 using support::WriteBytes;
 
 std::string Read(const fs::path& file, const char* section, const char* key) {
   char buffer[512];
-  const std::uint32_t n = platform::GetPrivateProfileString(section, key, "<none>", buffer, sizeof buffer, file);
+  const std::uint32_t n = core::GetPrivateProfileString(section, key, "<none>", buffer, sizeof buffer, file);
   return std::string(buffer, n);
 }
 
@@ -69,8 +69,8 @@ TEST(ProfileWriteMany, MakesWhatTheWritesOneAfterAnotherMake) {
         WriteBytes(apart, *before);
       }
       for (const ProfileEntry& e : entries)
-        ASSERT_TRUE(platform::WritePrivateProfileString("Data", e.key.c_str(), e.value.c_str(), apart));
-      ASSERT_TRUE(platform::WritePrivateProfileStrings("Data", entries, together));
+        ASSERT_TRUE(core::WritePrivateProfileString("Data", e.key.c_str(), e.value.c_str(), apart));
+      ASSERT_TRUE(core::WritePrivateProfileStrings("Data", entries, together));
       EXPECT_EQ(ReadBytes(together), ReadBytes(apart));
     }
   }
@@ -85,10 +85,10 @@ TEST(ProfileWriteMany, WritesNothingWhenAnyEntryIsRefused) {
       {}, {{"X", "2"}, {"Y", "1\n[Evil]"}}, {{"X", "2"}, {"Y=", "1"}}, {{"X", "2"}, {" ", "1"}}};
   for (const auto& entries : refused) {
     SCOPED_TRACE(entries.size());
-    EXPECT_FALSE(platform::WritePrivateProfileStrings("Data", entries, file));
+    EXPECT_FALSE(core::WritePrivateProfileStrings("Data", entries, file));
     EXPECT_EQ(ReadBytes(file), before);
   }
-  EXPECT_FALSE(platform::WritePrivateProfileStrings("Da]ta", {{"X", "2"}}, file));
+  EXPECT_FALSE(core::WritePrivateProfileStrings("Da]ta", {{"X", "2"}}, file));
   EXPECT_EQ(ReadBytes(file), before);
   EXPECT_EQ(support::Names(dir.path()), std::vector<std::string>{"q.ini"});
 }
@@ -110,7 +110,7 @@ class Writers : public ::testing::TestWithParam<Race> {
   // a key of its own, which every other writer must leave in place.
   static bool Write(const fs::path& file, int r, int i) {
     const std::string who = std::to_string((r + 1) * 100 + i);
-    return platform::WritePrivateProfileStrings(
+    return core::WritePrivateProfileStrings(
         "Data", {{"X", who}, {"Y", "-" + who}, {"K" + std::to_string(i), std::to_string(r)}}, file);
   }
 
@@ -222,7 +222,7 @@ TEST_P(ProtectedFiles, AreNeverReplaced) {
   ASSERT_EQ(::stat(real.c_str(), &was), 0);
 
   EXPECT_EQ(support::RunAs(writer, [&]() -> std::string {
-              if (platform::WritePrivateProfileStrings("Data", {{"X", "450"}, {"Y", "-150"}}, path))
+              if (core::WritePrivateProfileStrings("Data", {{"X", "450"}, {"Y", "-150"}}, path))
                 return "the write went through";
               return {};
             }).problem,
@@ -281,8 +281,8 @@ struct Large {
 TEST(ProfileSize, AFileOfAMegabyteOrMoreReadsAsNoneAndIsNeverReplaced) {
   constexpr long kMostKb = 768;
   const Large cases[] = {
-      {"just below a megabyte", platform::kProfileSizeLimit - 16, false},
-      {"a megabyte", platform::kProfileSizeLimit, false},
+      {"just below a megabyte", core::kProfileSizeLimit - 16, false},
+      {"a megabyte", core::kProfileSizeLimit, false},
       {"ten megabytes", 10'000'000, false},
       {"1.5 GB, sparse", 1'500'000'000, true},
   };
@@ -307,7 +307,7 @@ TEST(ProfileSize, AFileOfAMegabyteOrMoreReadsAsNoneAndIsNeverReplaced) {
     struct stat was;
     ASSERT_EQ(::stat(file.c_str(), &was), 0);
     ASSERT_EQ(static_cast<std::uint64_t>(was.st_size), c.size);
-    const bool readable = c.size < platform::kProfileSizeLimit;
+    const bool readable = c.size < core::kProfileSizeLimit;
 
     // A read or a write holds a chunk of the file at a time, never the file:
     // far less than the megabyte the largest readable file holds, whatever
@@ -321,7 +321,7 @@ TEST(ProfileSize, AFileOfAMegabyteOrMoreReadsAsNoneAndIsNeverReplaced) {
 
     if (ResetPeak()) {
       const long before = ResidentKb();
-      EXPECT_EQ(platform::WritePrivateProfileStrings("Data", {{"X", "450"}, {"Y", "-150"}}, file), readable);
+      EXPECT_EQ(core::WritePrivateProfileStrings("Data", {{"X", "450"}, {"Y", "-150"}}, file), readable);
       EXPECT_LT(PeakKb() - before, kMostKb) << "KiB more at the peak of the write";
     }
     struct stat is;
@@ -377,7 +377,7 @@ TEST(ProfileTemps, AWriteRemovesThoseOfWritersThatNoLongerRunAndNothingElse) {
       WriteBytes(dir / l.name, "half a file");
     }
   }
-  ASSERT_TRUE(platform::WritePrivateProfileStrings("Data", {{"X", "2"}}, file));
+  ASSERT_TRUE(core::WritePrivateProfileStrings("Data", {{"X", "2"}}, file));
   for (const Leftover& l : leftovers) EXPECT_EQ(fs::exists(dir / l.name), !l.removed) << l.name;
   EXPECT_EQ(Read(file, "Data", "X"), "2");
 }

@@ -1,4 +1,4 @@
-#include "platform/profile.h"
+#include "core/ini.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,13 +20,13 @@ using namespace std::string_literals;
 
 std::string Read(const fs::path& file, const char* section, const char* key, const char* def = nullptr) {
   std::vector<char> buffer(8192, '#');
-  const std::uint32_t n = platform::GetPrivateProfileString(section, key, def, buffer.data(),
+  const std::uint32_t n = core::GetPrivateProfileString(section, key, def, buffer.data(),
                                                             static_cast<std::uint32_t>(buffer.size()), file.string());
   return std::string(buffer.data(), n);
 }
 
 bool Write(const fs::path& file, const char* section, const char* key, const char* value) {
-  return platform::WritePrivateProfileString(section, key, value, file.string());
+  return core::WritePrivateProfileString(section, key, value, file.string());
 }
 
 struct ReadCase {
@@ -111,7 +111,7 @@ TEST(ProfileRead, CutsToTheBufferAndNeverWritesPastIt) {
     const std::string& full = cut.fromDefault ? def : stored;
     const std::string expected = full.substr(0, cut.size - 1);
     std::vector<char> buffer(cut.size + kGuard, '#');
-    const std::uint32_t n = platform::GetPrivateProfileString("Data", cut.fromDefault ? "Missing" : "X", def.c_str(),
+    const std::uint32_t n = core::GetPrivateProfileString("Data", cut.fromDefault ? "Missing" : "X", def.c_str(),
                                                               buffer.data(), cut.size, file.string());
     EXPECT_EQ(n, expected.size());
     EXPECT_EQ(std::string(buffer.data(), expected.size()), expected);
@@ -119,7 +119,7 @@ TEST(ProfileRead, CutsToTheBufferAndNeverWritesPastIt) {
     EXPECT_EQ(std::string(buffer.begin() + cut.size, buffer.end()), std::string(kGuard, '#'));
   }
   char untouched = '#';
-  EXPECT_EQ(platform::GetPrivateProfileString("Data", "X", nullptr, &untouched, 0, file.string()), 0u);
+  EXPECT_EQ(core::GetPrivateProfileString("Data", "X", nullptr, &untouched, 0, file.string()), 0u);
   EXPECT_EQ(untouched, '#');
 }
 
@@ -257,7 +257,7 @@ TEST(ProfileWrite, ReadsBackWhatItWrote) {
   }
   // The settings reader's buffer holds 511: the longest value comes back as its first 510.
   std::vector<char> buffer(511);
-  EXPECT_EQ(platform::GetPrivateProfileString("Data", "X", nullptr, buffer.data(), 511, file.string()), 510u);
+  EXPECT_EQ(core::GetPrivateProfileString("Data", "X", nullptr, buffer.data(), 511, file.string()), 510u);
   EXPECT_EQ(std::string(buffer.data()), v600.substr(0, 510));
 }
 

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include <QRegion>
 #include <gtest/gtest.h>
 
 #include "art/pictures.h"
-#include "platform/gdi.h"
-#include "platform/runtime.h"
+#include "core/gdi.h"
+#include "core/runtime.h"
 #include "rgn/mod_RGN_Data.h"
 #include "support/pictures.h"
+#include "support/seams.h"
 
 namespace {
 
@@ -23,25 +23,22 @@ class CreateRegion : public ::testing::Test {
  protected:
   void SetUp() override {
     RGN_LoadAllData();
-    platform::SetMsgBoxHandler([this](const std::string& text, const std::string&) { messages.push_back(text); });
-    platform::SetEndHandler([](int code) { throw platform::ProgramEnded{code}; });
-    liveBefore = platform::LiveObjectCount();
+    liveBefore = core::LiveObjectCount();
   }
   void TearDown() override {
-    EXPECT_EQ(platform::LiveObjectCount(), liveBefore) << "a region was left behind";
-    platform::SetMsgBoxHandler(nullptr);
-    platform::SetEndHandler(nullptr);
+    EXPECT_EQ(core::LiveObjectCount(), liveBefore) << "a region was left behind";
   }
 
   // The region's pixels; the region is released.
-  QRegion Take(platform::HRGN rgn) {
-    QRegion pixels;
-    EXPECT_TRUE(platform::RegionPixels(rgn, &pixels)) << "not a live region";
-    EXPECT_TRUE(platform::DeleteObject(rgn));
+  core::Region Take(core::HRGN rgn) {
+    core::Region pixels;
+    EXPECT_TRUE(core::RegionPixels(rgn, &pixels)) << "not a live region";
+    EXPECT_TRUE(core::DeleteObject(rgn));
     return pixels;
   }
 
-  std::vector<std::string> messages;
+  TestSeams seams;
+  std::vector<std::string>& messages = seams.host.messages;
   std::size_t liveBefore = 0;
 };
 
@@ -56,17 +53,17 @@ TEST_F(CreateRegion, EverySlotHoldsItsPicturesOpaquePixels) {
 }
 
 TEST_F(CreateRegion, PlayerSlotIsTheNinePixelSquare) {
-  const QRegion r = Take(RGN_CreateRegion(11, 0, 0));
+  const core::Region r = Take(RGN_CreateRegion(11, 0, 0));
   int pixels = 0;
-  for (const QRect& rect : r) pixels += rect.width() * rect.height();
+  for (const core::Rect& rect : r) pixels += rect.width * rect.height;
   EXPECT_EQ(pixels, 9);
   for (int y = 1; y <= 3; ++y) {
-    for (int x = 1; x <= 3; ++x) EXPECT_TRUE(r.contains(QPoint(x, y))) << x << "," << y;
+    for (int x = 1; x <= 3; ++x) EXPECT_TRUE(r.contains(core::Point{x, y})) << x << "," << y;
   }
 }
 
 TEST_F(CreateRegion, EnemySlotAtTwentySixPixels) {
-  QRegion expected = QRegion(28, 27, 2, 1) + QRegion(27, 28, 3, 2);  // (28,27,30,28) and (27,28,30,30)
+  core::Region expected = core::Region(core::Rect(28, 27, 2, 1)) | core::Rect(27, 28, 3, 2);  // (28,27,30,28) and (27,28,30,30)
   EXPECT_TRUE(SameArea(Take(RGN_CreateRegion(12, 390, 390)), expected));
 }
 
@@ -84,11 +81,11 @@ TEST_F(CreateRegion, MovesByWholePixelsCutTowardZero) {
 }
 
 TEST_F(CreateRegion, EachCallMakesANewRegion) {
-  const platform::HRGN a = RGN_CreateRegion(1, 0, 0);
-  const platform::HRGN b = RGN_CreateRegion(1, 0, 0);
+  const core::HRGN a = RGN_CreateRegion(1, 0, 0);
+  const core::HRGN b = RGN_CreateRegion(1, 0, 0);
   EXPECT_NE(a, 0);
   EXPECT_NE(a, b);
-  platform::OffsetRgn(a, 3, 0);
+  core::OffsetRgn(a, 3, 0);
   EXPECT_TRUE(SameArea(Take(b), Opaque(1, 0, 0))) << "regions share their pixels";
   Take(a);
 }
@@ -101,10 +98,10 @@ TEST_F(CreateRegion, ABlockThatDescribesNoRegionIsFatal) {
     int code = -1;
     try {
       RGN_CreateRegion(index, 0, 0);
-    } catch (const platform::ProgramEnded& e) {
+    } catch (const host::test::ProgramEnded& e) {
       code = e.code;
     }
-    EXPECT_EQ(code, platform::kFatalExitCode) << "index " << index << ": the program ends, reporting a failure";
+    EXPECT_EQ(code, core::kFatalExitCode) << "index " << index << ": the program ends, reporting a failure";
     EXPECT_EQ(messages, std::vector<std::string>{kFatal}) << "index " << index;
   }
 }
@@ -113,14 +110,14 @@ TEST_F(CreateRegion, ASlotNotYetFilledIsFatal) {
   RGN_DataBlock saved;
   std::memcpy(&saved, &RGN_Data[11], sizeof saved);
   std::memset(&RGN_Data[11], 0, sizeof saved);
-  EXPECT_THROW(RGN_CreateRegion(11, 75, 75), platform::ProgramEnded);
+  EXPECT_THROW(RGN_CreateRegion(11, 75, 75), host::test::ProgramEnded);
   EXPECT_EQ(messages, std::vector<std::string>{kFatal});
   std::memcpy(&RGN_Data[11], &saved, sizeof saved);
 }
 
 TEST_F(CreateRegion, SizesBeyondTheBlockAreRefusedNotRead) {
-  RGN_UserData[0].rdh = {32, platform::RDH_RECTANGLES, 100, 1600, {0, 0, 1, 1}};
-  EXPECT_THROW(RGN_CreateRegion(RGN_UserDataBase, 0, 0), platform::ProgramEnded);
+  RGN_UserData[0].rdh = {32, core::RDH_RECTANGLES, 100, 1600, {0, 0, 1, 1}};
+  EXPECT_THROW(RGN_CreateRegion(RGN_UserDataBase, 0, 0), host::test::ProgramEnded);
   EXPECT_EQ(messages, std::vector<std::string>{kFatal});
   RGN_UserData[0].rdh = {};
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-using platform::RECT;
+using core::RECT;
 
 bool SameRect(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;

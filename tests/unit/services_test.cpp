@@ -5,16 +5,12 @@
 #include <sstream>
 #include <string>
 
-#include <QCoreApplication>
-#include <QKeyEvent>
-#include <QWidget>
-
-#include "platform/keys.h"
+#include "core/keys.h"
 #include "rgn/mod_RGN_UserFunction.h"
 #include "support/cases.h"
 #include "support/seams.h"
 
-using namespace platform;
+using namespace core;
 
 struct Conversion {
   const char* name;
@@ -127,18 +123,18 @@ TEST(KeyReads, APressBetweenTheTwoQueriesIsDropped) {
   // The read's second query makes the next read start a fresh interval: a
   // source that reports a press on every other query shows that the second
   // query of each read is taken and thrown away.
-  class EveryOther : public KeySource {
+  class EveryOther : public host::KeyFeed {
    public:
+    host::KeyState Query(int) override { return {false, (calls++ % 2) == 0}; }
     bool IsHeld(int) override { return false; }
-    bool TakePressed(int) override { return (calls++ % 2) == 0; }
     int calls = 0;
   };
-  auto source = std::make_shared<EveryOther>();
-  SetKeySource(source);
+  TestSeams seams;
+  EveryOther source;
+  seams.host.feed = &source;
   EXPECT_TRUE(KeySpace());
   EXPECT_TRUE(KeySpace());
-  EXPECT_EQ(source->calls, 4);
-  SetKeySource(nullptr);
+  EXPECT_EQ(source.calls, 4);
 }
 
 // Counts the calls of the key-activity listener while it lives.
@@ -174,56 +170,17 @@ TEST(KeyActivity, EveryChangeOfTheKeyboardIsToldAndNoQueryIs) {
   EXPECT_EQ(activity.calls, 4);
 }
 
-TEST(FocusKeys, TheWindowsOwnKeyEventsPlayTheKeyboard) {
-  TestSeams seams;
-  std::shared_ptr<KeySource> focus = MakeFocusKeySource();
-  SetKeySource(focus);
-  ActivityCount activity;
-  QWidget window;
-  auto key = [&](QEvent::Type type, int qtKey, bool repeat = false) {
-    QKeyEvent e(type, qtKey, Qt::NoModifier, QString(), repeat);
-    QCoreApplication::sendEvent(&window, &e);
-  };
-  const struct {
-    const char* what;
-    std::function<void()> act;
-    int vk;
-    int state;  // GetAsyncKeyState right after
-    bool told;
-  } steps[] = {
-      {"Return goes down", [&] { key(QEvent::KeyPress, Qt::Key_Return); }, VK_RETURN, 0x8001, true},
-      {"the keypad's Enter is Return too", [&] { key(QEvent::KeyPress, Qt::Key_Enter); }, VK_RETURN, 0x8001, true},
-      {"a repeat is no new press", [&] { key(QEvent::KeyPress, Qt::Key_Return, true); }, VK_RETURN, 0x8000, false},
-      {"Return comes up", [&] { key(QEvent::KeyRelease, Qt::Key_Enter); }, VK_RETURN, 0, true},
-      {"a key the game does not read", [&] { key(QEvent::KeyPress, Qt::Key_A); }, VK_RETURN, 0, false},
-      {"Left goes down", [&] { key(QEvent::KeyPress, Qt::Key_Left); }, VK_LEFT, 0x8001, true},
-      {"the program loses the focus",
-       [&] {
-         QEvent e(QEvent::ApplicationDeactivate);
-         QCoreApplication::sendEvent(QCoreApplication::instance(), &e);
-       },
-       VK_LEFT, 0, true},
-  };
-  for (const auto& step : steps) {
-    const int before = activity.calls;
-    step.act();
-    EXPECT_EQ(GetAsyncKeyState(step.vk) & 0xFFFF, step.state) << step.what;
-    EXPECT_EQ(activity.calls > before, step.told) << step.what;
-  }
-  SetKeySource(seams.keys);
-}
-
 TEST(Wait, LetsEventsRunThenBlocksForTheWholeTime) {
   TestSeams seams;
   RGN_Wait(2000);
   RGN_Wait(99.5);  // rounded half to even: 100
-  EXPECT_EQ(seams.clock->slept, 2100);
-  EXPECT_EQ(seams.clock->sleeps, 2);
+  EXPECT_EQ(seams.host.slept, 2100);
+  EXPECT_EQ(seams.host.sleeps, 2);
 }
 
 TEST(UnloadOthers, LeavesOnlyTheNamedFormLoaded) {
   TestSeams seams;
-  platform::Window a("Form1"), b("frm_RGN_Picture"), menu("frmMenu"), other("FRMMENU");
+  core::Window a("Form1"), b("frm_RGN_Picture"), menu("frmMenu"), other("FRMMENU");
   RGN_UnloadOthers("frmMenu");
   EXPECT_FALSE(a.Loaded());
   EXPECT_FALSE(b.Loaded());

@@ -7,10 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/runtime.h"
+#include "core/runtime.h"
 #include "rgn/mod_RGN_Proc.h"
 #include "rgn/mod_RGN_UserFunction.h"
 #include "support/files.h"
+#include "support/seams.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ TEST(Settings, PathIsTheProgramsFolderNameAndIni) {
   // One after another: the path follows the program's folder and name as they are now.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    platform::App::Override(c.folder, c.exe);
+    support::TheTestHost().paths = {c.folder, c.exe};
     EXPECT_EQ(RGN_SettingsPath(), c.path);
   }
 }
@@ -65,7 +66,7 @@ class SettingsFile : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directory(app_);
-    platform::App::Override(app_.string(), "quibbet");
+    support::TheTestHost().paths = {app_.string(), "quibbet"};
   }
   void Store(const std::string& text) { WriteBytes(ini_, text); }
 
@@ -260,7 +261,7 @@ TEST(SettingsWithoutTheProgramsFolder, UseTheConfigFolder) {
   support::ScratchDir dir;
   const fs::path config = dir / "config";
   ScopedEnv xdg("XDG_CONFIG_HOME", config.string());
-  platform::App::Override("", "quibbet");
+  support::TheTestHost().paths = {"", "quibbet"};
   EXPECT_EQ(RGN_SettingsPath(), "");
   EXPECT_EQ(RGN_ReadIni("Data", "X"), "");
   RGN_WriteIniKeys("Data", {{"X", "450"}, {"Y", "-150"}});

@@ -10,7 +10,7 @@
 #include "support/cases.h"
 
 // Xlib's macros clash with other headers' names: it comes after all of them.
-#include "platform/x11_names.h"
+#include "host/x11/names.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ Convert Xlib() { return reinterpret_cast<Convert>(dlsym(RTLD_NEXT, "XmbTextListT
 
 // Only what the program makes itself, never handed on to Xlib.
 int MadeHere(Display*, char** list, int count, XICCEncodingStyle style, XTextProperty* text) {
-  return platform::PlainTextProperty(list, count, style, text) ? Success : -1;
+  return host::x11::PlainTextProperty(list, count, style, text) ? Success : -1;
 }
 
 TEST(WindowNames, TheProgramsOwnConversionIsTheOneEveryCallerFinds) {
@@ -97,13 +97,13 @@ TEST(WindowNames, AnythingButPlainTextAskedForAsStringIsLeftToXlib) {
   for (const auto& c : cases) {
     char* list[] = {c.text};
     XTextProperty text{};
-    EXPECT_FALSE(platform::PlainTextProperty(list, 1, c.style, &text)) << c.text << " in style " << c.style;
+    EXPECT_FALSE(host::x11::PlainTextProperty(list, 1, c.style, &text)) << c.text << " in style " << c.style;
     EXPECT_EQ(text.value, nullptr);
   }
   char* none[] = {nullptr};
   XTextProperty text{};
-  EXPECT_FALSE(platform::PlainTextProperty(none, 0, XStdICCTextStyle, &text));
-  EXPECT_FALSE(platform::PlainTextProperty(none, 1, XStdICCTextStyle, &text));
+  EXPECT_FALSE(host::x11::PlainTextProperty(none, 0, XStdICCTextStyle, &text));
+  EXPECT_FALSE(host::x11::PlainTextProperty(none, 1, XStdICCTextStyle, &text));
 }
 
 }  // namespace

@@ -29,8 +29,9 @@
 #include <QWidget>
 
 #ifdef QUIBBET_FLOOR_PUTS_STRAIGHT
-#include "platform/windowsystem.h"
-#include "platform/x11_frame.h"
+#include "host/qt/choose.h"
+#include "host/qt/toolkit_x11.h"
+#include "host/x11/frame_put.h"
 #endif
 
 #include "floor_ticks.h"
@@ -94,7 +95,12 @@ class Floor : public QWidget {
   }
 
 #ifdef QUIBBET_FLOOR_PUTS_STRAIGHT
-  void putFrame() { platform::PutFrameToX11(*this, image_, image_.rect()); }
+  void putFrame() {
+    const host::FrameView frame{reinterpret_cast<const std::uint32_t*>(image_.constBits()), image_.width(),
+                                image_.height(), image_.bytesPerLine() / 4};
+    host::x11::PutFrame(host::qt::ToolkitConnection(), static_cast<std::uint32_t>(internalWinId()), frame,
+                        {0, 0, image_.width(), image_.height()});
+  }
 #endif
 
   QImage image_;
@@ -106,9 +112,9 @@ class Floor : public QWidget {
 
 int main(int argc, char** argv) {
 #ifdef QUIBBET_FLOOR_PUTS_STRAIGHT
-  platform::ChooseEventLoop();
-  platform::LoadNoInputMethod();
-  platform::StartNoSessionBus();
+  host::qt::ChooseEventLoop();
+  host::qt::LoadNoInputMethod();
+  host::qt::StartNoSessionBus();
 #endif
   QApplication app(argc, argv);
   signal(SIGTERM, floor_window::ReportTicksAndEnd);

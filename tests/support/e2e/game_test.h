@@ -25,7 +25,7 @@ namespace game {
 inline int PlateTextPixels(const std::u32string& text) {
   int n = 0;
   for (char32_t ch : text)
-    if (const platform::PixelGlyph* g = art::PlateFont().Find(ch))
+    if (const core::PixelGlyph* g = art::PlateFont().Find(ch))
       for (std::uint8_t row : g->rows) n += std::popcount(row);
   return n;
 }

@@ -1,0 +1,22 @@
+#pragma once
+// The settings file's storage on POSIX (host::FileSystem): a file read by
+// offset without blocking on what is no regular file; a replacement written
+// beside the old file, flushed, and renamed over it, under a lock that writers
+// in this process and others take in turn; the temporary files of writers
+// that were killed halfway cleared away.
+#include "host/host.h"
+
+namespace host::posix {
+
+class Files : public FileSystem {
+ public:
+  bool ReadFile(const std::string& path, std::uint64_t limit, const std::function<bool(ByteSource&)>& read) override;
+  bool ReplaceFile(const std::string& path, std::uint64_t limit,
+                   const std::function<FilePlan(ByteSource* old)>& plan) override;
+  bool IsFile(const std::string& path) override;
+  bool CanCreateBeside(const std::string& file) override;
+  bool MakeFoldersFor(const std::string& file) override;
+  std::string UserConfigFolder() override;
+};
+
+}  // namespace host::posix

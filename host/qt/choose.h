@@ -1,0 +1,38 @@
+#pragma once
+// Which window system the program runs on, chosen before the toolkit starts.
+#include <string>
+
+namespace host::qt {
+
+// Picks the toolkit's platform when the user has not (QT_QPA_PLATFORM or
+// -platform): X11 wherever an X display is given, XWayland included, since
+// only there can the window keep its place, stay on top and read the global
+// keyboard; Wayland only where there is no X display. Says on standard error,
+// in one line, what a Wayland session costs. Then checks that the display
+// answers. Returns false, having said in one line which display could not be
+// opened, when there is none to run on; the toolkit would abort there.
+// `name` says who speaks, unless argv[0] does.
+// Call it before the application object exists.
+bool ChooseWindowSystem(int argc, char** argv, const std::string& name);
+
+// Picks the toolkit's own event loop over GLib's when the user has not
+// (QT_NO_GLIB): the game wakes once a tick for one timer and a socket, and
+// GLib's loop costs more at every wakeup, for sources the game never has.
+// Call it before the application object exists.
+void ChooseEventLoop();
+
+// The game takes no text, so no input method is loaded, whatever the desktop
+// sets for every program (QT_IM_MODULE): finding and loading one costs half a
+// million instructions at every start for the toolkit's default, a daemon's
+// connection for others, and the game reads the global key state, which no
+// input method sees. Call it before the application object exists.
+void LoadNoInputMethod();
+
+// Where the desktop has no D-Bus session bus, keeps the toolkit from having
+// one started (its accessibility bridge asks D-Bus to autolaunch a daemon,
+// which outlives the game). A bus that D-Bus finds at its standard place
+// ($XDG_RUNTIME_DIR/bus) is used as ever. Call it before the application
+// object exists.
+void StartNoSessionBus();
+
+}  // namespace host::qt

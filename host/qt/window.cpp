@@ -1,0 +1,191 @@
+#include "host/qt/window.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegion>
+
+#include "host/qt/ending.h"
+#include "host/qt/toolkit_x11.h"
+#include "host/x11/frame_put.h"
+#include "host/x11/wm.h"
+
+namespace host::qt {
+namespace {
+
+int MouseButton(Qt::MouseButton b) {
+  switch (b) {
+    case Qt::LeftButton: return kLeftButton;
+    case Qt::RightButton: return kRightButton;
+    case Qt::MiddleButton: return kMiddleButton;
+    default: return 0;
+  }
+}
+
+int ShiftState(Qt::KeyboardModifiers m) {
+  return (m & Qt::ShiftModifier ? kShift : 0) | (m & Qt::ControlModifier ? kControl : 0) |
+         (m & Qt::AltModifier ? kAlt : 0);
+}
+
+// The close runs from the event loop, as the toolkit's own would.
+class CloseRequests : public QAbstractNativeEventFilter {
+ public:
+  explicit CloseRequests(xcb_connection_t* c) : requests_(c) {}
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const WId id = requests_.WindowToClose(message);
+    if (id == 0 || !dynamic_cast<QtWindow*>(QWidget::find(id))) return false;
+    QMetaObject::invokeMethod(
+        qApp,
+        [id] {
+          if (auto* w = dynamic_cast<QtWindow*>(QWidget::find(id))) w->RequestClose();
+        },
+        Qt::QueuedConnection);
+    return true;
+  }
+
+ private:
+  x11::CloseRequests requests_;
+};
+
+}  // namespace
+
+void WatchCloseRequests() {
+  static const QCoreApplication* watching = nullptr;
+  if (watching == qApp || !qApp) return;
+  xcb_connection_t* c = ToolkitConnection();
+  if (!c) return;
+  watching = qApp;
+  // Lives as long as the application.
+  qApp->installNativeEventFilter(new CloseRequests(c));
+}
+
+QtWindow::QtWindow(WindowEvents& events, const std::string& name, bool direct)
+    : QWidget(nullptr), events_(events), direct_(direct) {
+  setObjectName(QString::fromStdString(name));
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+  // Nothing of the toolkit's paints this window: no backing store.
+  if (direct_) setAttribute(Qt::WA_PaintOnScreen);
+  // Not the toolkit's default 640 x 480.
+  resize(0, 0);
+  WatchCloseRequests();
+}
+
+Rect QtWindow::Geometry() const {
+  const QRect g = geometry();
+  return {g.x(), g.y(), g.width(), g.height()};
+}
+
+void QtWindow::SetGeometry(Rect r) {
+  const QPoint at(r.x, r.y);
+  if (at != pos()) move(at);
+  const QSize size(r.width, r.height);
+  if (size != this->size()) resize(size);
+}
+
+void QtWindow::SetTitle(const std::string& title) { setWindowTitle(QString::fromStdString(title)); }
+
+void QtWindow::SetInTaskbar(bool inTaskbar) {
+  inTaskbar_ = inTaskbar;
+  // A tool window stays off most taskbars; the EWMH state added when the
+  // window is kept above covers the rest.
+  setWindowFlag(Qt::Tool, !inTaskbar);
+}
+
+void QtWindow::KeepAbove(bool show) {
+  if (!(windowFlags() & Qt::WindowStaysOnTopHint)) {
+    const bool wasVisible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    if (wasVisible) this->show();
+  }
+  const bool mapped = isVisible();
+  ::_XDisplay* d = ToolkitDisplay();
+  if (!mapped && d) {
+    // The native window must exist to carry the states.
+    x11::AddNetWmStates(d, static_cast<unsigned long>(winId()), !inTaskbar_, false);
+  }
+  if (show) this->show();
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) raise();
+  if (mapped && d) x11::AddNetWmStates(d, static_cast<unsigned long>(winId()), !inTaskbar_, true);
+}
+
+void QtWindow::SetShape(const std::vector<Rect>* rects) {
+  if (!rects) return clearMask();
+  // An empty mask would show the whole window: one pixel off it shows none.
+  if (rects->empty()) return setMask(QRegion(-2, -2, 1, 1));
+  QRegion mask;
+  for (const Rect& r : *rects) mask += QRect(r.x, r.y, r.width, r.height);
+  setMask(mask);
+}
+
+bool QtWindow::event(QEvent* e) {
+  // The native window is made before it is mapped; its first frame follows
+  // the map at once.
+  if (e->type() == QEvent::WinIdChange && direct_)
+    x11::AskAboutWindow(ToolkitConnection(), static_cast<std::uint32_t>(internalWinId()));
+  return QWidget::event(e);
+}
+
+bool QtWindow::PutFrame(const FrameView& frame, Rect area) {
+  xcb_connection_t* c = direct_ ? ToolkitConnection() : nullptr;
+  const auto w = static_cast<std::uint32_t>(internalWinId());
+  if (c && w != 0) {
+    switch (x11::PutFrame(c, w, frame, area)) {
+      case x11::Put::kDone: return true;
+      case x11::Put::kConnectionLost: DisplayGone();
+      case x11::Put::kNotHere: break;
+    }
+  }
+  // A window not made yet takes its frame once it is; one the server made in
+  // another layout than its screen's is painted by the toolkit after all.
+  if (internalWinId() == 0) return false;
+  direct_ = false;
+  setAttribute(Qt::WA_PaintOnScreen, false);
+  return false;
+}
+
+QPaintEngine* QtWindow::paintEngine() const { return direct_ ? nullptr : QWidget::paintEngine(); }
+
+void QtWindow::paintEvent(QPaintEvent*) {
+  if (direct_) return events_.Exposed();
+  const FrameView f = events_.Paint();
+  const QImage frame(reinterpret_cast<const uchar*>(f.pixels), f.width, f.height,
+                     static_cast<qsizetype>(f.stride * 4), QImage::Format_RGB32);
+  QPainter p(this);
+  // Whole pixels only: at any scale the frame is enlarged by nearest neighbour.
+  p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  p.drawImage(QRect(QPoint(0, 0), frame.size()), frame);
+}
+
+void QtWindow::mousePressEvent(QMouseEvent* e) {
+  e->accept();
+  LastPressOnScreen() = e->globalPosition().toPoint();
+  events_.Pressed(MouseButton(e->button()), ShiftState(e->modifiers()), {e->position().x(), e->position().y()});
+}
+
+void QtWindow::mouseReleaseEvent(QMouseEvent* e) { e->accept(); }
+
+void QtWindow::mouseDoubleClickEvent(QMouseEvent* e) {
+  // Only the left button double-clicks: for the others the second press is
+  // a press like the first (two right clicks in quick succession must not
+  // end the game while its menu opens).
+  if (e->button() != Qt::LeftButton) return mousePressEvent(e);
+  e->accept();
+  events_.DoubleClicked({e->position().x(), e->position().y()});
+}
+
+void QtWindow::closeEvent(QCloseEvent* e) {
+  e->ignore();
+  events_.CloseRequested();
+}
+
+QPoint& LastPressOnScreen() {
+  static QPoint at;
+  return at;
+}
+
+}  // namespace host::qt

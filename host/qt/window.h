@@ -1,0 +1,66 @@
+#pragma once
+// The toolkit window of a top-level surface: it shows the frames the core
+// composes and hands the mouse and the window manager's close to it.
+//
+// On an X server the frame goes straight into the X window, one image
+// request a frame (host/x11/frame_put.h), and the toolkit paints nothing:
+// no backing store. Elsewhere, and on a scaled display, the toolkit paints
+// the frame, enlarged by whole pixels.
+#include <QPoint>
+#include <QWidget>
+
+#include "host/host.h"
+
+namespace host::qt {
+
+class QtWindow : public QWidget, public host::Window {
+ public:
+  // `direct`: frames are put straight into the X window.
+  QtWindow(WindowEvents& events, const std::string& name, bool direct);
+
+  Rect Geometry() const override;
+  void SetGeometry(Rect r) override;
+  double Scale() const override { return devicePixelRatioF(); }
+  bool Visible() const override { return !isHidden(); }
+  void SetVisible(bool visible) override { setVisible(visible); }
+  void Close() override { hide(); }
+  void SetTitle(const std::string& title) override;
+  void SetBorderless(bool borderless) override { setWindowFlag(Qt::FramelessWindowHint, borderless); }
+  void SetInTaskbar(bool inTaskbar) override;
+  void KeepAbove(bool show) override;
+  void SetShape(const std::vector<Rect>* rects) override;
+  bool PaintsItself() const override { return !direct_; }
+  bool PutFrame(const FrameView& frame, Rect area) override;
+  void Repaint() override { update(); }
+
+  // The window manager's close, as it came from the window system.
+  void RequestClose() { events_.CloseRequested(); }
+
+  QPaintEngine* paintEngine() const override;
+
+ protected:
+  bool event(QEvent* e) override;
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  WindowEvents& events_;
+  bool direct_;
+  bool inTaskbar_ = true;
+};
+
+// Where on the screen the latest mouse press on one of the program's windows
+// was made, in the toolkit's pixels; a drag started by that press follows the
+// pointer from there, however late the press is handled.
+QPoint& LastPressOnScreen();
+
+// Takes the window manager's close of the program's windows before the
+// toolkit sees it (WM_DELETE_WINDOW on X11): the toolkit drops the close of
+// a window that a modal dialog blocks, and the game's window must close
+// whatever is open over it. Once per application object.
+void WatchCloseRequests();
+
+}  // namespace host::qt

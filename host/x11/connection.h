@@ -1,0 +1,12 @@
+#pragma once
+// The X11 connection's end: what Xlib does when the server goes away.
+
+namespace host::x11 {
+
+// Xlib keeps one handler for the whole process for a connection that broke:
+// it covers the toolkit's connection, which the key feed shares. `lost`
+// never returns (exit() would run the exit handlers, which touch the dead
+// connection).
+void OnConnectionLost(void (*lost)());
+
+}  // namespace host::x11

@@ -1,0 +1,140 @@
+#include "host/x11/frame_put.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include <xcb/xcb.h>
+
+namespace host::x11 {
+namespace {
+
+bool HostIsLittleEndian() {
+  const std::uint32_t one = 1;
+  unsigned char first;
+  std::memcpy(&first, &one, 1);
+  return first == 1;
+}
+
+// A frame's pixel is 0xffRRGGBB in the host's byte order; a 24-bit
+// TrueColor pixel stored in 32 bits, in the server's image byte order, is the
+// same bytes when the orders agree (the top byte is no part of the pixel).
+bool SetupFits(xcb_connection_t* c) {
+  const xcb_setup_t* setup = xcb_get_setup(c);
+  const auto order = HostIsLittleEndian() ? XCB_IMAGE_ORDER_LSB_FIRST : XCB_IMAGE_ORDER_MSB_FIRST;
+  if (setup->image_byte_order != order) return false;
+  for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+    if (f.data->depth == 24) return f.data->bits_per_pixel == 32 && f.data->scanline_pad == 32;
+  return false;
+}
+
+bool VisualFits(xcb_connection_t* c, xcb_visualid_t visual) {
+  for (auto s = xcb_setup_roots_iterator(xcb_get_setup(c)); s.rem; xcb_screen_next(&s))
+    for (auto d = xcb_screen_allowed_depths_iterator(s.data); d.rem; xcb_depth_next(&d))
+      for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+        if (v.data->visual_id == visual)
+          return d.data->depth == 24 && v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR &&
+                 v.data->red_mask == 0xFF0000 && v.data->green_mask == 0xFF00 && v.data->blue_mask == 0xFF;
+  return false;
+}
+
+// Per window: whether its pixels are laid out as the frames are, or the
+// question still out. The toolkit makes its plain windows with the screen's
+// own visual, so this holds wherever the screens' do.
+struct WindowFit {
+  std::optional<xcb_get_window_attributes_cookie_t> asked;
+  bool fits = false;
+};
+
+std::unordered_map<xcb_window_t, WindowFit>& Fits() {
+  static std::unordered_map<xcb_window_t, WindowFit> fits;
+  return fits;
+}
+
+// The window's entry, the question sent when the window is first seen.
+WindowFit& Fit(xcb_connection_t* c, xcb_window_t w) {
+  const auto [at, first] = Fits().try_emplace(w);
+  if (first) at->second.asked = xcb_get_window_attributes(c, w);
+  return at->second;
+}
+
+// Asked once per window: when it is made, or else when its first frame is put.
+bool WindowFits(xcb_connection_t* c, xcb_window_t w) {
+  WindowFit& fit = Fit(c, w);
+  if (fit.asked) {
+    if (xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c, *fit.asked, nullptr)) {
+      fit.fits = VisualFits(c, a->visual);
+      std::free(a);
+    }
+    fit.asked.reset();
+  }
+  return fit.fits;
+}
+
+// One graphics context serves every window of the screen's depth.
+xcb_gcontext_t Gc(xcb_connection_t* c, xcb_window_t w) {
+  static xcb_gcontext_t gc = 0;
+  if (gc == 0) {
+    gc = xcb_generate_id(c);
+    const std::uint32_t noExposures = 0;
+    xcb_create_gc(c, gc, w, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+  }
+  return gc;
+}
+
+}  // namespace
+
+bool CanPutFrames(xcb_connection_t* c) {
+  if (!c || !SetupFits(c)) return false;
+  for (auto s = xcb_setup_roots_iterator(xcb_get_setup(c)); s.rem; xcb_screen_next(&s))
+    if (!VisualFits(c, s.data->root_visual)) return false;
+  return true;
+}
+
+void AskAboutWindow(xcb_connection_t* c, std::uint32_t w) {
+  if (c && w != 0) Fit(c, w);
+}
+
+Put PutFrame(xcb_connection_t* c, std::uint32_t w, const FrameView& frame, Rect area) {
+  // Nothing sent on a dead connection ever fails: the toolkit would go on
+  // handling the events it still holds, each putting a frame, for ever.
+  if (xcb_connection_has_error(c)) return Put::kConnectionLost;
+  if (!WindowFits(c, w)) return Put::kNotHere;
+  const int left = std::max(area.x, 0), top = std::max(area.y, 0);
+  const int width = std::min(area.x + area.width, frame.width) - left;
+  const int height = std::min(area.y + area.height, frame.height) - top;
+  if (width <= 0 || height <= 0) return Put::kDone;
+  const std::size_t line = static_cast<std::size_t>(width) * 4;
+  // Rows of the frame's whole width go from its pixels as they lie; the rows
+  // of a narrower part are gathered first, a few hundred bytes a tick.
+  static std::vector<std::uint32_t> gathered;
+  const bool whole = width == frame.width && frame.stride == frame.width;
+  if (!whole) {
+    gathered.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    auto* to = reinterpret_cast<std::uint8_t*>(gathered.data());
+    for (int y = 0; y < height; ++y, to += line) std::memcpy(to, frame.Row(top + y) + left, line);
+  }
+  const auto rowAt = [&](int y) -> const std::uint8_t* {
+    if (whole) return reinterpret_cast<const std::uint8_t*>(frame.Row(top + y));
+    return reinterpret_cast<const std::uint8_t*>(gathered.data()) + static_cast<std::size_t>(y) * line;
+  };
+  // A request holds at most the server's maximum length: larger frames go in
+  // bands of whole rows. The game's 32 x 32 frame is one request.
+  const std::size_t room = static_cast<std::size_t>(xcb_get_maximum_request_length(c)) * 4 - 24;
+  const int rows = static_cast<int>(std::max<std::size_t>(1, room / line));
+  for (int y = 0; y < height; y += rows) {
+    const int band = std::min(rows, height - y);
+    xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, Gc(c, w), static_cast<std::uint16_t>(width),
+                  static_cast<std::uint16_t>(band), static_cast<std::int16_t>(left),
+                  static_cast<std::int16_t>(top + y), 0, 24,
+                  static_cast<std::uint32_t>(line * static_cast<std::size_t>(band)), rowAt(y));
+  }
+  xcb_flush(c);
+  return Put::kDone;
+}
+
+}  // namespace host::x11

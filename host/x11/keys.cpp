@@ -1,0 +1,309 @@
+// The keyboard as the X server sees it, whichever window has the focus, read
+// on the toolkit's own X connection.
+#include "host/x11/keys.h"
+
+#include <sys/uio.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+// X11's headers define macros that clash with other headers: they come last.
+#include <X11/keysym.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
+#include <xcb/xinput.h>
+
+namespace host::x11 {
+namespace {
+
+// The three XInput requests the keys make go out on xcb's own request path,
+// in the layouts of the extension's header: its library is some 130 KB of
+// code that only this process would map, loaded at every start for them.
+xcb_extension_t g_xinput = {"XInputExtension", 0};
+
+// Sends one request of the extension: `request` starts with the four header
+// bytes that xcb fills in and is padded to whole words.
+unsigned SendXI(xcb_connection_t* c, std::uint8_t minor, void* request, std::size_t size, bool answered) {
+  const xcb_protocol_request_t kind{1, &g_xinput, minor, static_cast<std::uint8_t>(answered ? 0 : 1)};
+  iovec parts[3] = {{}, {}, {request, size}};  // xcb may use the two before the request
+  return xcb_send_request(c, answered ? XCB_REQUEST_CHECKED : 0, parts + 2, &kind);
+}
+
+// The answer to an answered request, or null after an error.
+template <class Reply>
+Reply* Wait(xcb_connection_t* c, unsigned sequence) {
+  xcb_generic_error_t* error = nullptr;
+  void* reply = xcb_wait_for_reply(c, sequence, &error);
+  std::free(error);
+  return static_cast<Reply*>(reply);
+}
+
+unsigned QueryVersion(xcb_connection_t* c, std::uint16_t major, std::uint16_t minor) {
+  xcb_input_xi_query_version_request_t request{};
+  request.major_version = major;
+  request.minor_version = minor;
+  return SendXI(c, XCB_INPUT_XI_QUERY_VERSION, &request, sizeof request, true);
+}
+
+unsigned GetSelectedEvents(xcb_connection_t* c, xcb_window_t window) {
+  xcb_input_xi_get_selected_events_request_t request{};
+  request.window = window;
+  return SendXI(c, XCB_INPUT_XI_GET_SELECTED_EVENTS, &request, sizeof request, true);
+}
+
+// `masks`: each mask's header, then its words.
+void SelectEvents(xcb_connection_t* c, xcb_window_t window, std::uint16_t count, const std::vector<std::uint32_t>& masks) {
+  xcb_input_xi_select_events_request_t head{};
+  head.window = window;
+  head.num_mask = count;
+  static_assert(sizeof head % 4 == 0);
+  std::vector<std::uint32_t> request(sizeof head / 4);
+  std::memcpy(request.data(), &head, sizeof head);
+  request.insert(request.end(), masks.begin(), masks.end());
+  SendXI(c, XCB_INPUT_XI_SELECT_EVENTS, request.data(), request.size() * 4, false);
+}
+
+struct KeyMap {
+  int vk;
+  xcb_keysym_t syms[2];
+};
+// The keys the game polls, by their virtual key codes.
+constexpr KeyMap kKeys[] = {
+    {13, {XK_Return, XK_KP_Enter}}, {27, {XK_Escape, 0}},     {32, {XK_space, 0}},         {37, {XK_Left, XK_KP_Left}},
+    {38, {XK_Up, XK_KP_Up}},        {39, {XK_Right, XK_KP_Right}}, {40, {XK_Down, XK_KP_Down}},
+};
+
+// Every event carries the number of the last request the server had handled
+// when it made the event. The numbers grow by one per request and wrap.
+bool AtOrAfter(std::uint32_t serial, std::uint32_t than) { return static_cast<std::int32_t>(serial - than) >= 0; }
+
+// Which keys are down and which went down comes from the raw key events that
+// the toolkit's connection receives anyway, so a query costs nothing at all:
+// no socket read, no round trip. The server's key map is read only when the
+// events cannot be trusted to tell everything: at the start, when a keyboard
+// comes or goes or is switched off (a console switch takes the keyboard away
+// without the releases), and after the thread slept, when the events of that
+// time may still wait in the toolkit's queue.
+//
+// Grabs hide nothing: from XInput 2.1 on the server sends raw events to every
+// client that selected them, during another client's keyboard grab too, and
+// during one of the toolkit's own, which it only ever takes on its own
+// windows. Only a grab of the root window by this same connection would
+// withhold them, and nothing here makes one.
+class X11Keys : public XInputKeys {
+ public:
+  // `mapping` and `selected` were asked for already, so that their answers
+  // come in the same wait as the others'.
+  X11Keys(xcb_connection_t* c, xcb_window_t root, std::uint8_t xiOpcode, xcb_get_keyboard_mapping_cookie_t mapping,
+          unsigned selected, std::function<void()> activity)
+      : c_(c), root_(root), xi_(xiOpcode), activity_(std::move(activity)) {
+    for (int& vk : vkOf_) vk = -1;
+    LoadKeyCodes(mapping);
+    Select(selected);
+    ReadKeyMap();
+    // Presses made before the start do not count.
+    for (std::uint32_t& s : takenAt_) s = mapSerial_;
+  }
+
+  bool IsHeld(int vk) override {
+    if (vk < 0 || vk >= 256) return false;
+    Refresh();
+    for (std::uint8_t c : codes_[vk])
+      if (held_[c]) return true;
+    return false;
+  }
+
+  // The rules read sixteen keys a tick: one call each.
+  KeyState Query(int vk) override {
+    if (vk < 0 || vk >= 256) return {false, false};
+    Refresh();
+    KeyState k{false, false};
+    for (std::uint8_t c : codes_[vk]) {
+      k.held = k.held || held_[c];
+      k.pressed = k.pressed || pressed_[c];
+      pressed_[c] = false;
+    }
+    takenAt_[vk] = mapSerial_;
+    return k;
+  }
+
+  void ThreadWasAway() override { stale_ = true; }
+
+  void Take(const void* message) override {
+    const auto* ev = static_cast<const xcb_generic_event_t*>(message);
+    if ((ev->response_type & 0x7F) != XCB_GE_GENERIC) return;
+    const auto* ge = reinterpret_cast<const xcb_ge_generic_event_t*>(ev);
+    if (ge->extension != xi_) return;
+    switch (ge->event_type) {
+      case XCB_INPUT_RAW_KEY_PRESS:
+      case XCB_INPUT_RAW_KEY_RELEASE: {
+        const auto* raw = reinterpret_cast<const xcb_input_raw_key_press_event_t*>(ev);
+        Key(raw->detail, ge->event_type == XCB_INPUT_RAW_KEY_PRESS, raw->full_sequence);
+        break;
+      }
+      case XCB_INPUT_HIERARCHY:
+        stale_ = true;
+        activity_();
+        break;
+      default:
+        break;
+    }
+  }
+
+ private:
+  void Key(std::uint32_t code, bool down, std::uint32_t serial) {
+    if (code >= 256 || vkOf_[code] < 0) return;
+    // An event the server made before the map was read is already in it.
+    if (AtOrAfter(serial, mapSerial_)) held_[code] = down;
+    // A press the server made before the map read that came before the key's
+    // latest query was that query's to see; it comes this late only because
+    // the thread slept.
+    if (down && AtOrAfter(serial, takenAt_[vkOf_[code]])) pressed_[code] = true;
+    activity_();
+  }
+
+  void Refresh() {
+    if (!stale_) return;
+    stale_ = false;
+    ReadKeyMap();
+  }
+
+  void ReadKeyMap() {
+    const xcb_query_keymap_cookie_t cookie = xcb_query_keymap(c_);
+    xcb_query_keymap_reply_t* reply = xcb_query_keymap_reply(c_, cookie, nullptr);
+    if (!reply) return;  // the connection is gone; the toolkit ends the program
+    mapSerial_ = cookie.sequence;
+    for (int c = 0; c < 256; ++c) held_[c] = (reply->keys[c / 8] >> (c % 8)) & 1;
+    std::free(reply);
+  }
+
+  // The first key code that gives each key's symbol, looked up column by
+  // column as Xlib does.
+  void LoadKeyCodes(xcb_get_keyboard_mapping_cookie_t mapping) {
+    const xcb_setup_t* setup = xcb_get_setup(c_);
+    const int first = setup->min_keycode, count = setup->max_keycode - setup->min_keycode + 1;
+    xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(c_, mapping, nullptr);
+    if (!reply) return;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
+    const int perCode = reply->keysyms_per_keycode;
+    auto codeOf = [&](xcb_keysym_t sym) -> int {
+      for (int col = 0; col < perCode; ++col)
+        for (int i = 0; i < count; ++i)
+          if (syms[i * perCode + col] == sym) return first + i;
+      return -1;
+    };
+    for (const KeyMap& k : kKeys) {
+      for (xcb_keysym_t sym : k.syms) {
+        if (sym == 0) continue;
+        const int code = codeOf(sym);
+        if (code < 0 || code >= 256 || vkOf_[code] >= 0) continue;
+        Codes& codes = codes_[k.vk];
+        codes.code[codes.count++] = static_cast<std::uint8_t>(code);
+        vkOf_[code] = k.vk;
+      }
+    }
+    std::free(reply);
+  }
+
+  // Raw key events of the keyboard as a whole, and changes of the devices.
+  // Selections are per client, window and device: the toolkit's own ones on
+  // the root window are read first and kept.
+  void Select(unsigned selected) {
+    std::map<std::uint16_t, std::vector<std::uint32_t>> masks;
+    if (auto* reply = Wait<xcb_input_xi_get_selected_events_reply_t>(c_, selected)) {
+      // Each mask: its device and length in words, then its words; read no
+      // further than the answer's own length.
+      const auto* at = reinterpret_cast<const std::uint8_t*>(reply + 1);
+      const std::uint8_t* end = at + std::size_t{reply->length} * 4;
+      for (int i = 0; i < reply->num_masks && end - at >= 4; ++i) {
+        xcb_input_event_mask_t head;
+        std::memcpy(&head, at, sizeof head);
+        at += sizeof head;
+        if (static_cast<std::size_t>(end - at) < std::size_t{head.mask_len} * 4) break;
+        std::vector<std::uint32_t>& words = masks[head.deviceid];
+        words.resize(head.mask_len);
+        std::memcpy(words.data(), at, words.size() * 4);
+        at += words.size() * 4;
+      }
+      std::free(reply);
+    }
+    auto add = [&](std::uint16_t device, std::uint32_t bits) {
+      std::vector<std::uint32_t>& words = masks[device];
+      if (words.empty()) words.push_back(0);
+      words[0] |= bits;
+    };
+    add(XCB_INPUT_DEVICE_ALL_MASTER, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE);
+    add(XCB_INPUT_DEVICE_ALL, XCB_INPUT_XI_EVENT_MASK_HIERARCHY);
+    std::vector<std::uint32_t> request;  // each mask: its header, then its words
+    for (std::uint16_t device : {XCB_INPUT_DEVICE_ALL_MASTER, XCB_INPUT_DEVICE_ALL}) {
+      const std::vector<std::uint32_t>& words = masks[device];
+      const xcb_input_event_mask_t header{device, static_cast<std::uint16_t>(words.size())};
+      static_assert(sizeof header == sizeof(std::uint32_t));
+      request.emplace_back();
+      std::memcpy(&request.back(), &header, sizeof header);
+      request.insert(request.end(), words.begin(), words.end());
+    }
+    SelectEvents(c_, root_, 2, request);
+  }
+
+  xcb_connection_t* c_;
+  xcb_window_t root_;
+  std::uint8_t xi_;
+  std::function<void()> activity_;
+  // Per key: the key codes that give it, at most one per symbol. Asked some
+  // sixteen times a tick, so kept in place rather than behind a pointer.
+  struct Codes {
+    std::uint8_t count = 0;
+    std::uint8_t code[2] = {};
+    const std::uint8_t* begin() const { return code; }
+    const std::uint8_t* end() const { return code + count; }
+  };
+  Codes codes_[256];
+  static_assert(sizeof(KeyMap::syms) / sizeof(KeyMap::syms[0]) == sizeof(Codes::code));
+  int vkOf_[256];
+  bool held_[256] = {};
+  bool pressed_[256] = {};
+  bool stale_ = false;
+  std::uint32_t mapSerial_ = 0;
+  // Per key: the map read that came before the key's latest query.
+  std::uint32_t takenAt_[256] = {};
+};
+
+}  // namespace
+
+std::unique_ptr<XInputKeys> MakeXInputKeys(xcb_connection_t* c, std::function<void()> activity) {
+  if (!c) return nullptr;
+  // Each wait below answers all that was asked before it: the start waits
+  // for three answers from the server, not five.
+  xcb_prefetch_extension_data(c, &g_xinput);
+  const xcb_setup_t* setup = xcb_get_setup(c);
+  const xcb_get_keyboard_mapping_cookie_t mapping = xcb_get_keyboard_mapping(
+      c, setup->min_keycode, static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1));
+  const xcb_query_extension_reply_t* xi = xcb_get_extension_data(c, &g_xinput);
+  if (!xi || !xi->present) {
+    xcb_discard_reply(c, mapping.sequence);
+    return nullptr;
+  }
+  const xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
+  // 2.2, whatever the toolkit asked for before: raw events are then sent
+  // during other clients' grabs as well. The server keeps the highest version
+  // a client announced.
+  const unsigned version = QueryVersion(c, 2, 2);
+  const unsigned selected = GetSelectedEvents(c, root);
+  auto* reply = Wait<xcb_input_xi_query_version_reply_t>(c, version);
+  const bool xi2 = reply && reply->major_version >= 2;
+  std::free(reply);
+  if (!xi2) {
+    xcb_discard_reply(c, selected);
+    xcb_discard_reply(c, mapping.sequence);
+    return nullptr;
+  }
+  return std::make_unique<X11Keys>(c, root, xi->major_opcode, mapping, selected, std::move(activity));
+}
+
+}  // namespace host::x11

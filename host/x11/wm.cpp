@@ -1,0 +1,186 @@
+#include "host/x11/wm.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include <xcb/xcb.h>
+// X11's headers define macros that clash with other headers: they come last.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace host::x11 {
+namespace {
+
+// What a panel keeps for itself at the desktop's top or bottom edge, in the
+// X server's pixels: its columns, and how many rows from the edge.
+struct Reserved {
+  int left, right;  // columns, both inclusive
+  int first, last;  // rows, both inclusive
+  bool top;
+};
+
+// Each panel says which part of which edge it reserves
+// (_NET_WM_STRUT_PARTIAL; _NET_WM_STRUT is a whole edge).
+std::vector<Reserved> PanelReservations(::Display* d) {
+  std::vector<Reserved> found;
+  const ::Window root = DefaultRootWindow(d);
+  ::Window rootReturn;
+  int x, y;
+  unsigned int width = 0, height = 0, border, depth;
+  if (!XGetGeometry(d, root, &rootReturn, &x, &y, &width, &height, &border, &depth)) return found;
+  const int w = static_cast<int>(width), h = static_cast<int>(height);
+  for (long client : Property32(d, root, "_NET_CLIENT_LIST", XA_WINDOW)) {
+    const auto window = static_cast<::Window>(client);
+    std::vector<long> s = Property32(d, window, "_NET_WM_STRUT_PARTIAL", XA_CARDINAL);
+    if (s.size() < 12) {
+      s = Property32(d, window, "_NET_WM_STRUT", XA_CARDINAL);
+      if (s.size() < 4) continue;
+      s.resize(12, 0);
+      s[8] = 0, s[9] = w - 1, s[10] = 0, s[11] = w - 1;
+    }
+    const long top = s[2], bottom = s[3];
+    if (top > 0) found.push_back({int(s[8]), int(s[9]), 0, int(top - 1), true});
+    if (bottom > 0) found.push_back({int(s[10]), int(s[11]), int(h - bottom), h - 1, false});
+  }
+  return found;
+}
+
+xcb_atom_t Answer(xcb_connection_t* c, xcb_intern_atom_cookie_t cookie) {
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
+  const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+  std::free(reply);
+  return atom;
+}
+
+xcb_intern_atom_cookie_t Ask(xcb_connection_t* c, const char* name) {
+  return xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+}
+
+}  // namespace
+
+std::vector<long> Property32(::Display* d, unsigned long w, const char* name, unsigned long type) {
+  Atom actual;
+  int format;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<long> values;
+  if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 1024, False, type, &actual, &format, &count, &after,
+                         &data) == Success &&
+      data && format == 32) {
+    const auto* v = reinterpret_cast<const long*>(data);
+    values.assign(v, v + count);
+  }
+  if (data) XFree(data);
+  return values;
+}
+
+bool WindowManagerRuns(::Display* d) {
+  return !Property32(d, DefaultRootWindow(d), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty();
+}
+
+void AddNetWmStates(::Display* d, unsigned long window, bool skipTaskbar, bool mapped) {
+  const auto xid = static_cast<::Window>(window);
+  // All the names in one round trip: the first window waits for it.
+  char* names[] = {const_cast<char*>("_NET_WM_STATE"), const_cast<char*>("_NET_WM_STATE_ABOVE"),
+                   const_cast<char*>("_NET_WM_STATE_SKIP_TASKBAR"), const_cast<char*>("_NET_WM_STATE_SKIP_PAGER")};
+  Atom atoms[4] = {};
+  const int named = skipTaskbar ? 4 : 2;
+  if (!XInternAtoms(d, names, named, False, atoms)) return;
+  const Atom netWmState = atoms[0];
+  const std::vector<Atom> states(atoms + 1, atoms + named);
+  if (!mapped || !WindowManagerRuns(d)) {
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<Atom> all;
+    if (XGetWindowProperty(d, xid, netWmState, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+            Success &&
+        data && format == 32) {
+      const auto* atoms = reinterpret_cast<const Atom*>(data);
+      all.assign(atoms, atoms + count);
+    }
+    if (data) XFree(data);
+    for (Atom a : states)
+      if (std::find(all.begin(), all.end(), a) == all.end()) all.push_back(a);
+    XChangeProperty(d, xid, netWmState, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(all.data()),
+                    static_cast<int>(all.size()));
+  }
+  if (mapped) {
+    for (std::size_t i = 0; i < states.size(); i += 2) {
+      XEvent ev{};
+      ev.xclient.type = ClientMessage;
+      ev.xclient.window = xid;
+      ev.xclient.message_type = netWmState;
+      ev.xclient.format = 32;
+      ev.xclient.data.l[0] = 1;  // add
+      ev.xclient.data.l[1] = static_cast<long>(states[i]);
+      ev.xclient.data.l[2] = i + 1 < states.size() ? static_cast<long>(states[i + 1]) : 0;
+      ev.xclient.data.l[3] = 1;  // a normal application
+      XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    }
+  }
+  XFlush(d);
+}
+
+bool AskWindowManagerToMove(::Display* d, unsigned long window, Point at) {
+  // The press gave this program the pointer; the window manager needs it.
+  XUngrabPointer(d, CurrentTime);
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = static_cast<::Window>(window);
+  ev.xclient.message_type = XInternAtom(d, "_NET_WM_MOVERESIZE", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = at.x;
+  ev.xclient.data.l[1] = at.y;
+  ev.xclient.data.l[2] = 8;  // move
+  ev.xclient.data.l[3] = Button1;
+  ev.xclient.data.l[4] = 1;  // a normal application
+  const bool sent = XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                               &ev) != 0;
+  XFlush(d);
+  return sent;
+}
+
+bool LeftButtonDown(::Display* d) {
+  ::Window root, child;
+  int rx, ry, wx, wy;
+  unsigned int mask = 0;
+  XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
+  return (mask & Button1Mask) != 0;
+}
+
+CloseRequests::CloseRequests(xcb_connection_t* c) {
+  // Both asked before either answer is awaited: one round trip.
+  const xcb_intern_atom_cookie_t protocols = Ask(c, "WM_PROTOCOLS"), close = Ask(c, "WM_DELETE_WINDOW");
+  protocols_ = Answer(c, protocols);
+  close_ = Answer(c, close);
+}
+
+std::uint32_t CloseRequests::WindowToClose(const void* message) const {
+  if (!protocols_ || !close_) return 0;
+  const auto* event = static_cast<const xcb_generic_event_t*>(message);
+  if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE) return 0;
+  const auto* m = static_cast<const xcb_client_message_event_t*>(message);
+  if (m->format != 32 || m->type != protocols_ || m->data.data32[0] != close_) return 0;
+  return m->window;
+}
+
+int WorkAreaHeight(::Display* d, Rect monitor, double scale) {
+  int top = monitor.y, bottom = monitor.y + monitor.height - 1;
+  for (const Reserved& r : PanelReservations(d)) {
+    const bool meets = r.left <= monitor.x + monitor.width - 1 && monitor.x <= r.right &&
+                       r.first <= monitor.y + monitor.height - 1 && monitor.y <= r.last;
+    if (!meets || r.right < r.left || r.last < r.first) continue;
+    if (r.top) {
+      top = std::max(top, r.last + 1);
+    } else {
+      bottom = std::min(bottom, r.first - 1);
+    }
+  }
+  return static_cast<int>(std::lround(std::max(0, bottom - top + 1) / scale));
+}
+
+}  // namespace host::x11

@@ -1,0 +1,58 @@
+#pragma once
+// The window manager's side of X11: the EWMH states that keep a window above
+// others and off taskbars, its move of a window, its close request
+// (WM_DELETE_WINDOW), and the panels' struts that make a monitor's work area.
+#include <cstdint>
+#include <vector>
+
+#include "host/host.h"
+
+struct _XDisplay;
+struct xcb_connection_t;
+
+namespace host::x11 {
+
+// A window's property of 32-bit items of `type` (an X atom), by the
+// property's name; empty when the window has none of that type.
+std::vector<long> Property32(::_XDisplay* d, unsigned long window, const char* name, unsigned long type);
+
+// Whether a window manager that speaks EWMH runs on the display.
+bool WindowManagerRuns(::_XDisplay* d);
+
+// Adds _NET_WM_STATE_ABOVE, and with `skipTaskbar` the states that keep the
+// window off taskbars and pagers. Before the window is mapped they go
+// straight into its property, which the window manager reads when it maps
+// the window; afterwards only a request to the window manager changes them.
+void AddNetWmStates(::_XDisplay* d, unsigned long window, bool skipTaskbar, bool mapped);
+
+// Hands the move of `window` to the window manager (_NET_WM_MOVERESIZE),
+// starting from `pressedAt` on the screen in device pixels, where the button
+// went down: a press handled late, after the pointer moved on, must still
+// move the window by the whole way the pointer goes. False when it could not
+// be asked.
+bool AskWindowManagerToMove(::_XDisplay* d, unsigned long window, Point pressedAt);
+
+// Whether the pointer's left button is down now, as the server sees it.
+bool LeftButtonDown(::_XDisplay* d);
+
+// The window manager's close (WM_DELETE_WINDOW) as it comes in a client
+// message: the atoms are asked for together, one round trip.
+class CloseRequests {
+ public:
+  explicit CloseRequests(xcb_connection_t* c);
+  // The window a raw xcb event asks to close, or 0 when it is no close request.
+  std::uint32_t WindowToClose(const void* event) const;
+
+ private:
+  std::uint32_t protocols_ = 0;
+  std::uint32_t close_ = 0;
+};
+
+// The height of a monitor that panels leave free, in pixels: `monitor` is
+// its geometry in device pixels, `scale` device pixels per pixel. With
+// several monitors the window manager's one work-area rectangle spans them
+// all, panels of every monitor taken off: only the panels (their struts)
+// that stand on this monitor count here.
+int WorkAreaHeight(::_XDisplay* d, Rect monitor, double scale);
+
+}  // namespace host::x11
