@@ -28,7 +28,7 @@ std::array<core::Long, kIconSide * kIconSide> Compose() {
     for (int x = 0; x < kIconSide; ++x) {
       const bool edge = x == 0 || y == 0 || x == kIconSide - 1 || y == kIconSide - 1;
       const int index = maze.At(x, y);
-      put(x, y, edge ? kIconBorder : index == kBlack ? kIconGround : PaletteColor(index));
+      put(x, y, edge ? kIconBorder : index == kBlack ? kGround : PaletteColor(index));
     }
   }
   for (const Segment& dot : kDotsLeft) put(DotSpotX(dot.c), DotSpotY(dot.r), PaletteColor(kWhite));

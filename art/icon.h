@@ -7,8 +7,6 @@
 namespace art {
 
 inline constexpr int kIconSide = 32;
-// The game window's background, where the corridors show.
-inline constexpr core::Long kIconGround = 0x00404040;
 inline constexpr core::Long kIconBorder = 0x00808080;
 
 // 32 x 32 colours 0x00BBGGRR, row by row from the top: maze 1's walls on the

@@ -33,6 +33,10 @@ inline constexpr std::array<PaletteEntry, 5> kPalette = {{
     {kWhite, 0x00FFFFFF},
 }};
 
+// The game window's own image, where the corridors show between the walls
+// (and the message plate's colour): the icon is drawn on it too.
+inline constexpr core::Long kGround = 0x00404040;
+
 // The colour of a palette index; black for an index no picture uses.
 constexpr core::Long PaletteColor(int index) {
   for (const PaletteEntry& e : kPalette) {

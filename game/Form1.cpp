@@ -14,7 +14,7 @@ using namespace game;
 
 namespace {
 
-constexpr core::Long kDarkGrey = 0x00404040;
+constexpr core::Long kDarkGrey = art::kGround;
 constexpr core::Long kWhite = core::White;
 
 struct Offset {

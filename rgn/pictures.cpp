@@ -11,6 +11,7 @@
 #include "core/convert.h"
 #include "core/gdi.h"
 #include "core/runtime.h"
+#include "core/units.h"
 #include "rgn/mod_RGN_Data.h"
 #include "rgn/mod_RGN_Proc.h"
 #include "rgn/mod_RGN_UserFunction.h"
@@ -23,10 +24,10 @@ constexpr Long kModeSize = 1;
 constexpr Long kModeShape = 2;
 constexpr Long kModePaint = 4;
 
-// The pictures' boxes are sized at 15 twips to the pixel, whatever the screen's
-// own scale.
-constexpr Single kMazeTwips = art::kMazeSide * 15;
-constexpr Single kFigureTwips = art::kFigureSide * 15;
+// The pictures' boxes are sized at the run time's twips to the pixel,
+// whatever the screen's own scale.
+constexpr Single kMazeTwips = art::kMazeSide * core::kTwipsPerPixel;
+constexpr Single kFigureTwips = art::kFigureSide * core::kTwipsPerPixel;
 
 void EnsureTablesLoaded() {
   if (RGN_DataLoaded != -1) {

@@ -22,8 +22,8 @@ bool ChooseWindowSystem(int argc, char** argv, const std::string& name);
 void ChooseEventLoop();
 
 // The game takes no text, so no input method is loaded, whatever the desktop
-// sets for every program (QT_IM_MODULE): finding and loading one costs half a
-// million instructions at every start for the toolkit's default, a daemon's
+// sets for every program (QT_IM_MODULE): finding and loading one costs work
+// at every start for the toolkit's default (docs/performance.md), a daemon's
 // connection for others, and the game reads the global key state, which no
 // input method sees. Call it before the application object exists.
 void LoadNoInputMethod();

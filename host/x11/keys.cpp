@@ -22,8 +22,8 @@ namespace host::x11 {
 namespace {
 
 // The three XInput requests the keys make go out on xcb's own request path,
-// in the layouts of the extension's header: its library is some 130 KB of
-// code that only this process would map, loaded at every start for them.
+// in the layouts of the extension's header: its library is code that only
+// this process would map, loaded at every start for them.
 xcb_extension_t g_xinput = {"XInputExtension", 0};
 
 // Sends one request of the extension: `request` starts with the four header

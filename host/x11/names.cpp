@@ -4,10 +4,9 @@
 // window managers and, through Xlib's XmbTextListToTextProperty, in the
 // encoding of the user's locale for the older ones. The first call of that
 // function loads and parses Xlib's locale tables (locale.alias, locale.dir,
-// the locale's XLC_LOCALE): about 2.2 million instructions and several files
-// read, a twelfth of all the program does before its first frame, to name
-// the toolkit's clipboard window and the game's "Form1", which are plain
-// ASCII. The program defines the function itself and exports it, so that
+// the locale's XLC_LOCALE), several files read and a good part of all the
+// program does before its first frame (docs/performance.md), to name the
+// toolkit's clipboard window and the game's "Form1", which are plain ASCII. The program defines the function itself and exports it, so that
 // the toolkit's calls find it ahead of Xlib's: plain ASCII asked for as
 // STRING (or as the standard ICCCM choice, which is STRING wherever the text
 // is Latin-1) is answered here, byte for byte as Xlib answers it; anything

@@ -1,7 +1,7 @@
 #pragma once
-// The colours the game draws with. The pictures' colours come from the art's
-// palette, so a test never writes a colour of its own that could drift from
-// the art's; the form's grey is the game's own choice.
+// The colours the game draws with. The pictures' colours and the form's grey
+// come from the art, so a test never writes a colour of its own that could
+// drift from the art's.
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -16,7 +16,7 @@ inline constexpr core::Long kWhite = art::PaletteColor(art::kWhite);      // dot
 inline constexpr core::Long kSilver = art::PaletteColor(art::kSilver);    // maze walls
 inline constexpr core::Long kYellow = art::PaletteColor(art::kYellow);    // the player
 inline constexpr core::Long kMagenta = art::PaletteColor(art::kMagenta);  // an enemy
-inline constexpr core::Long kDarkGrey = 0x00404040;  // the form's background and the plate's
+inline constexpr core::Long kDarkGrey = art::kGround;  // the form's background and the plate's
 
 // A colour as the X server and QImage report it: 0x00RRGGBB.
 constexpr std::uint32_t Rgb(core::Long bgr) {
