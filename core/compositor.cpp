@@ -14,7 +14,7 @@ namespace {
 
 // A frame is composed at every tick, and the maze's, the player's and the
 // canvas's shapes have a span for every run of pixels in every row: the
-// toolkit's calls for a rectangle or an image's pixels cost more than copying
+// calls for a rectangle or an image's pixels would cost more than copying
 // a span itself. So the frame's pixels are written through plain pointers and
 // rectangles are clipped as plain numbers.
 struct Box {
@@ -201,8 +201,8 @@ Rect Differing(const Image& a, const Image& b) {
 
 namespace {
 
-// As the toolkit's hit test had it, a point between pixels on either far
-// edge of the box counts as inside it.
+// A point between pixels on either far edge of the box counts as inside it,
+// as the toolkit's hit test always had it.
 bool Holds(const Rect& box, PointF at) {
   return !box.isEmpty() && at.x >= box.x && at.x <= box.right() && at.y >= box.y && at.y <= box.bottom();
 }

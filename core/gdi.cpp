@@ -178,7 +178,7 @@ int OffsetRgn(HRGN rgn, int dx, int dy) {
   return Complexity(r->shape);
 }
 
-int SetWindowRgn(HWND hwnd, HRGN rgn, bool /*redraw: the toolkit repaints a reshaped window anyway*/) {
+int SetWindowRgn(HWND hwnd, HRGN rgn, bool /*redraw: a reshaped window is shown anew anyway*/) {
   Surface* s = SurfaceOfWindow(hwnd);
   if (!s) return 0;
   if (rgn == 0) {

@@ -144,7 +144,7 @@ class Surface {
   std::function<void(int button, int shift, Single x, Single y)> onMouseDown;
   std::function<void()> onDblClick;
   // A top-level window that the window manager asks to close; without a
-  // handler it closes as the toolkit closes it.
+  // handler it closes as the window system closes it.
   std::function<void()> onCloseRequest;
 
   // The whole image, as the window shows it.

@@ -18,13 +18,6 @@ namespace {
 // A form label's text starts in its top-left corner.
 constexpr Qt::Alignment kLabelAlignment = Qt::AlignLeft | Qt::AlignTop;
 
-QImage ImageOf(const Picture& p) {
-  QImage image(p.width, p.height, QImage::Format_RGB32);
-  for (int y = 0; y < p.height; ++y)
-    for (int x = 0; x < p.width; ++x) image.setPixel(x, y, p.pixels[static_cast<std::size_t>(y * p.width + x)]);
-  return image;
-}
-
 QFont FontOf(const Font& f) {
   QFont font;
   QStringList families;
@@ -128,6 +121,13 @@ class QtDialog : public QDialog, public Dialog {
 };
 
 }  // namespace
+
+QImage ImageOf(const Picture& p) {
+  QImage image(p.width, p.height, QImage::Format_RGB32);
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) image.setPixel(x, y, p.pixels[static_cast<std::size_t>(y * p.width + x)]);
+  return image;
+}
 
 std::unique_ptr<Dialog> MakeDialog(const DialogDescription& description, DialogEvents& events,
                                    std::function<void()> pump) {

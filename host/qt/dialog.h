@@ -5,7 +5,12 @@
 
 #include "host/host.h"
 
+class QImage;
+
 namespace host::qt {
+
+// A picture as the toolkit's image (an icon, a dialog's picture).
+QImage ImageOf(const Picture& p);
 
 // `pump` lets waiting events through while the dialog is being placed.
 std::unique_ptr<Dialog> MakeDialog(const DialogDescription& description, DialogEvents& events,

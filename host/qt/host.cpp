@@ -67,13 +67,6 @@ class QtTimer : public QObject, public Timer {
   QBasicTimer basic_;
 };
 
-QImage ImageOf(const Picture& p) {
-  QImage image(p.width, p.height, QImage::Format_RGB32);
-  for (int y = 0; y < p.height; ++y)
-    for (int x = 0; x < p.width; ++x) image.setPixel(x, y, p.pixels[static_cast<std::size_t>(y * p.width + x)]);
-  return image;
-}
-
 // The toolkit ends the program with exit(1) when it finds its connection
 // broken without going through Xlib, which runs the exit handlers: this one
 // keeps what must be kept, then ends at once, before the rest of them touch
