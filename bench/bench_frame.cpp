@@ -6,6 +6,7 @@
 
 #include "game/Form1.h"
 #include "core/keys.h"
+#include "core/random.h"
 #include "core/runtime.h"
 #include "host/test/test_host.h"
 #include "rgn/mod_RGN_UserFunction.h"

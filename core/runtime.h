@@ -1,9 +1,7 @@
 #pragma once
 // The run time's services: the host it runs on, the event pump, time, the
-// random source, the message box and the end of the program, and the facts
-// about the screen and the program.
-#include <cstdint>
-#include <memory>
+// message box and the end of the program, and the facts about the screen and
+// the program.
 #include <string>
 
 #include "core/current.h"
@@ -26,25 +24,6 @@ void WaitForEvents();
 
 // Blocks the calling thread; nothing else runs meanwhile.
 void Sleep(Long ms);
-
-// The uniform source in [0, 1): one fixed generator that starts from the same
-// state in every run and is never reseeded.
-class RandomSource {
- public:
-  virtual ~RandomSource() = default;
-  virtual Single Next() = 0;
-};
-class FixedRandom : public RandomSource {
- public:
-  Single Next() override;
-  std::uint64_t draws = 0;
-
- private:
-  std::uint64_t state_ = 0x2545F4914F6CDD1DULL;
-};
-// Tests draw from sources of their own; null puts the fixed one back.
-void SetRandomSource(std::shared_ptr<RandomSource> source);
-Single Rnd();
 
 // A modal box with the text and an OK button, titled with the program's
 // title (App::Title).

@@ -7,6 +7,7 @@
 #include "core/convert.h"
 #include "core/keys.h"
 #include "core/monitors.h"
+#include "core/random.h"
 #include "rgn/mod_RGN_UserFunction.h"
 
 using core::Single;

@@ -18,6 +18,7 @@
 #include "core/gdi.h"
 #include "core/keys.h"
 #include "core/colour.h"
+#include "core/random.h"
 #include "core/runtime.h"
 #include "support/cases.h"
 #include "support/colours.h"

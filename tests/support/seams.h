@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/random.h"
 #include "core/runtime.h"
 #include "core/types.h"
 #include "host/test/test_host.h"

@@ -11,6 +11,7 @@
 #include "core/convert.h"
 #include "core/forms.h"
 #include "core/gdi.h"
+#include "core/random.h"
 #include "core/runtime.h"
 #include "core/timer.h"
 #include "support/colours.h"
