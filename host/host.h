@@ -180,8 +180,10 @@ struct KeyState {
 class KeyFeed {
  public:
   virtual ~KeyFeed() = default;
-  // A query: the core's GetAsyncKeyState, some sixteen times a tick. Must not
-  // wait for the window system.
+  // A query: the core's GetAsyncKeyState, some sixteen times a tick. Answers
+  // from what the feed already knows; only where it was told it may have
+  // missed something (ThreadWasAway, a keyboard that came or went) may it
+  // read the keyboard afresh first.
   virtual KeyState Query(int vk) = 0;
   // Whether the key is held now; a press stays for the next Query to take.
   virtual bool IsHeld(int vk) = 0;
@@ -448,7 +450,8 @@ class Host {
   // item, or -1 when the menu was dismissed. Events run meanwhile.
   virtual int PopupMenu(Window& owner, const std::vector<MenuEntry>& entries) = 0;
   // A box with the text and an OK button, above every window; returns when
-  // it is closed. Where there is no display, the text goes to standard error.
+  // it is closed. The text goes to standard error as well, for a program
+  // started from a terminal or with no display to show the box on.
   virtual void MessageBox(const std::string& title, const std::string& text) = 0;
   // Lets the window follow the pointer while the left button, which has just
   // gone down on it, stays down; returns when it is up (a window system that
