@@ -1,6 +1,6 @@
 # What the Debian package holds and declares: the files a desktop and a
-# distribution look for, the dependencies, a stripped program, and metadata
-# that AppStream accepts as installed.
+# distribution look for, the dependencies, a stripped and hardened program,
+# and metadata that AppStream accepts as installed.
 include(${CMAKE_CURRENT_LIST_DIR}/require.cmake)
 require_variables(DEB WORK VERSION)
 set(root ${WORK}/package-contents)
