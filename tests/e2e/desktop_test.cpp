@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -70,19 +71,37 @@ TEST_F(Identity, TheWindowCarriesTheProgramsNameAndIconAndKeepsItsTitle) {
 // ------------------------------------------------------------ no session bus
 
 // Where the desktop has no D-Bus session bus, D-Bus autolaunches one for
-// whoever asks (dbus-launch, which leaves a daemon running for the display).
-// The toolkit asks as a window is shown: the Qt floor window shows that the
-// stand-in found first on PATH is run; the game runs nothing.
+// whoever asks (dbus-launch, which leaves a daemon running for the display),
+// on a machine that has a machine id. The toolkit asks as a window is shown:
+// the Qt floor window shows that the stand-in found first on PATH is run;
+// the game runs nothing. Both get a machine id of the test's own, so that a
+// fresh system without one (no /etc/machine-id before its first boot) shows
+// the same.
 class NoSessionBus : public GameTest {
  protected:
-  // A dbus-launch that tells it ran and starts nothing; first on PATH.
+  // A dbus-launch that tells it ran and starts nothing, first on PATH, and
+  // the machine id.
   std::map<std::string, std::string> WithStandIn(const std::filesystem::path& told) {
     const std::filesystem::path bin = copy_.Folder() / "bin";
     std::filesystem::create_directories(bin);
     support::WriteBytes(bin / "dbus-launch", "#!/bin/sh\necho \"$@\" >> '" + told.string() + "'\nexit 1\n");
     std::filesystem::permissions(bin / "dbus-launch", std::filesystem::perms::owner_all);
     const char* path = std::getenv("PATH");
-    return {{"PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin")}};
+    return {{"PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin")},
+            {"LD_PRELOAD", ProgramPath("E2E_PATH_QUIBBET_MACHINE_ID", E2E_PATH_QUIBBET_MACHINE_ID).string()},
+            {"QUIBBET_MACHINE_ID_FILE", MachineId().string()}};
+  }
+
+  // 32 hexadecimal digits and a line end, as D-Bus writes one.
+  std::filesystem::path MachineId() {
+    const std::filesystem::path id = copy_.Folder() / "machine-id";
+    if (!std::filesystem::exists(id)) {
+      std::random_device random;
+      std::string digits;
+      for (int i = 0; i < 32; ++i) digits += "0123456789abcdef"[random() % 16];
+      support::WriteBytes(id, digits + "\n");
+    }
+    return id;
   }
 };
 
@@ -91,7 +110,9 @@ TEST_F(NoSessionBus, TheGameHasNoneStarted) {
   const ProgramCopy floor(ProgramPath("E2E_PATH_QUIBBET_FLOOR", E2E_PATH_QUIBBET_FLOOR));
   const auto shown = X().Launch(floor.Executable(), floor.Folder(), WithStandIn(byFloor));
   ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(byFloor); }, kStartTimeout))
-      << "the toolkit no longer asks for a session bus when a window is shown: this test shows nothing";
+      << "the toolkit no longer asks for a session bus when a window is shown, or D-Bus no longer reads the "
+         "machine id given to it: this test shows nothing\n"
+      << shown->Output();
 
   const std::filesystem::path byGame = copy_.Folder() / "game-ran-dbus-launch";
   // The toolkit asks before the window's first frame is put.
