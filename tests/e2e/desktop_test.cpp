@@ -68,6 +68,56 @@ TEST_F(Identity, TheWindowCarriesTheProgramsNameAndIconAndKeepsItsTitle) {
   EXPECT_EQ(differ, 0);
 }
 
+// ------------------------------------------------------------ names in every locale
+
+// The names a window manager shows, whatever the user's locale: _NET_WM_NAME
+// in UTF-8, and WM_NAME for the older window managers in the encoding it
+// names, Latin-1 text as STRING and the rest as COMPOUND_TEXT. A fresh system
+// has no LANG at all.
+struct Locale {
+  const char* name;
+  std::map<std::string, std::string> env;
+  const char* until = nullptr;  // skipped until the game does this
+};
+
+void PrintTo(const Locale& l, std::ostream* os) { *os << l.name; }
+
+const std::vector<std::string> kLocaleVariables = {"LANG", "LANGUAGE", "LC_ALL", "LC_CTYPE", "LC_MESSAGES"};
+
+// Today the toolkit hands WM_NAME's conversion UTF-8 bytes, which an ASCII
+// locale takes for Latin-1: STRING, and mojibake.
+constexpr const char* kAsciiLocaleFix = "WM_NAME is converted from UTF-8 whatever the locale";
+
+class NamesInEveryLocale : public GameTest, public ::testing::WithParamInterface<Locale> {};
+
+TEST_P(NamesInEveryLocale, AreRightInTheUsersLocale) {
+  if (GetParam().until) GTEST_SKIP() << "until " << GetParam().until;
+  ASSERT_NO_FATAL_FAILURE(StartGame({.env = GetParam().env, .unsetEnv = kLocaleVariables}));
+  const WindowInfo game = X().Describe(window_);
+  EXPECT_EQ(game.netTitle, "Form1") << game;
+  EXPECT_EQ(game.legacyTitle, "Form1") << game;
+  EXPECT_EQ(game.legacyEncoding, "STRING") << game;
+
+  // The version dialog: its name is Japanese.
+  const Rect at = X().Describe(window_).geometry;
+  ASSERT_TRUE(X().MouseMove(at.x, at.y + kSize / 2));  // column 0: the form's own surface, never a wall
+  ASSERT_TRUE(X().Click(3));
+  ASSERT_TRUE(WaitForPopupMenu());
+  for (const char* key : {"Up", "Up", "Return"}) ASSERT_TRUE(X().Key(key));  // バージョン情報
+  const auto dialog = X().WaitForWindow({.title = "バージョン情報", .pid = game_->Pid()});
+  ASSERT_TRUE(dialog) << "no window named \"バージョン情報\" came up";
+  const WindowInfo d = X().Describe(*dialog);
+  EXPECT_EQ(d.netTitle, "バージョン情報") << d;
+  EXPECT_EQ(d.legacyEncoding, "COMPOUND_TEXT") << d;
+  EXPECT_EQ(d.legacyTitle, "バージョン情報") << d;
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, NamesInEveryLocale,
+                         ::testing::Values(Locale{"NoLocaleSet", {}, kAsciiLocaleFix},
+                                           Locale{"TheCLocale", {{"LC_ALL", "C"}}, kAsciiLocaleFix},
+                                           Locale{"CUtf8", {{"LANG", "C.UTF-8"}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ------------------------------------------------------------ no session bus
 
 // Where the desktop has no D-Bus session bus, D-Bus autolaunches one for
