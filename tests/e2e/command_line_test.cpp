@@ -155,17 +155,25 @@ INSTANTIATE_TEST_SUITE_P(Geometries, Placed, ::testing::ValuesIn(kGeometries),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The toolkit's own options pick the server and the platform; the game's
-// window and its global keys both follow them, not $DISPLAY.
+// window and its global keys both follow them, not $DISPLAY. Each option the
+// help lists works in every spelling: one dash or two, the value after a
+// space or after "=".
 struct ToolkitCase {
   const char* name;
   std::map<std::string, std::string> env;
-  std::vector<std::string> args;  // "DISPLAY" stands for the session's display
+  std::vector<std::string> args;  // "DISPLAY" in one stands for the session's display
+  const char* until = nullptr;    // skipped until the game does this
 };
 
 const ToolkitCase kToolkitCases[] = {
     {"Display", {{"DISPLAY", ""}}, {"-display", "DISPLAY"}},
     {"DoubleDashDisplay", {{"DISPLAY", ""}}, {"--display", "DISPLAY"}},
+    {"DisplayJoined", {{"DISPLAY", ""}}, {"-display=DISPLAY"}, "-display=VALUE is taken as -display VALUE"},
+    {"DoubleDashDisplayJoined", {{"DISPLAY", ""}}, {"--display=DISPLAY"}, "--display=VALUE is taken as --display VALUE"},
     {"PlatformOverTheEnvironment", {{"QT_QPA_PLATFORM", "offscreen"}}, {"-platform", "xcb"}},
+    {"DoubleDashPlatform", {{"QT_QPA_PLATFORM", "offscreen"}}, {"--platform", "xcb"}},
+    {"DoubleDashPlatformJoined", {{"QT_QPA_PLATFORM", "offscreen"}}, {"--platform=xcb"},
+     "--platform=VALUE is taken as --platform VALUE"},
 };
 
 void PrintTo(const ToolkitCase& c, std::ostream* os) {
@@ -176,9 +184,10 @@ void PrintTo(const ToolkitCase& c, std::ostream* os) {
 class ToolkitOptions : public GameTest, public ::testing::WithParamInterface<ToolkitCase> {};
 
 TEST_P(ToolkitOptions, ChooseWhereTheWindowAndTheKeysAre) {
+  if (GetParam().until) GTEST_SKIP() << "until " << GetParam().until;
   std::vector<std::string> args = GetParam().args;
   for (auto& a : args)
-    if (a == "DISPLAY") a = X().DisplayName();
+    if (const auto at = a.find("DISPLAY"); at != std::string::npos) a.replace(at, 7, X().DisplayName());
   ASSERT_NO_FATAL_FAILURE(StartGame({.env = GetParam().env, .args = args}));
   const WindowInfo w = Settled();
   Capture c;
@@ -200,5 +209,46 @@ TEST_P(ToolkitOptions, ChooseWhereTheWindowAndTheKeysAre) {
 
 INSTANTIATE_TEST_SUITE_P(Options, ToolkitOptions, ::testing::ValuesIn(kToolkitCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A platform the toolkit does not have is a bad value like any other: one
+// line that names it, status 2, and no abort with the toolkit's advice to
+// reinstall. The display is there, so that only the platform can be wrong.
+class UnknownPlatform : public XSessionTest, public ::testing::WithParamInterface<std::vector<std::string>> {
+ protected:
+  XSession::Options SessionOptions() const override { return {.windowManager = false}; }
+};
+
+TEST_P(UnknownPlatform, IsOneLineAndStatusTwo) {
+  GTEST_SKIP() << "until an unknown platform is a bad option value (today the toolkit aborts, or ignores "
+                  "--platform=VALUE)";
+  support::ScratchDir dir("quibbet-cli");
+  LaunchOptions how;
+  how.argv = {ProgramPath("E2E_PATH_QUIBBET", E2E_PATH_QUIBBET).string()};
+  how.argv.insert(how.argv.end(), GetParam().begin(), GetParam().end());
+  how.env = X().Env();
+  how.env["XDG_RUNTIME_DIR"] = dir.path().string();
+  how.unsetEnv = {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+  how.stdoutPath = dir.path() / "stdout";
+  how.stderrPath = dir.path() / "stderr";
+  how.workingDir = dir.path();
+  Process p(how);
+  const auto status = p.WaitForExit();
+  ASSERT_TRUE(status) << "still running";
+  EXPECT_TRUE(status->exited && status->code == 2) << Describe(*status) << "\n" << p.Output();
+  EXPECT_EQ(p.Stdout(), "");
+  const auto lines = Lines(p.Stderr());
+  ASSERT_EQ(lines.size(), 1u) << p.Stderr();
+  EXPECT_TRUE(StartsWith(lines[0], "quibbet: ")) << lines[0];
+  EXPECT_NE(lines[0].find("nosuch"), std::string::npos) << lines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, UnknownPlatform,
+                         ::testing::Values(std::vector<std::string>{"-platform", "nosuch"},
+                                           std::vector<std::string>{"--platform", "nosuch"},
+                                           std::vector<std::string>{"--platform=nosuch"}),
+                         [](const auto& info) {
+                           return std::string(info.index == 0 ? "Separate" : info.index == 1 ? "DoubleDash"
+                                                                                              : "DoubleDashJoined");
+                         });
 
 }  // namespace
