@@ -77,21 +77,15 @@ TEST_F(Identity, TheWindowCarriesTheProgramsNameAndIconAndKeepsItsTitle) {
 struct Locale {
   const char* name;
   std::map<std::string, std::string> env;
-  const char* until = nullptr;  // skipped until the game does this
 };
 
 void PrintTo(const Locale& l, std::ostream* os) { *os << l.name; }
 
 const std::vector<std::string> kLocaleVariables = {"LANG", "LANGUAGE", "LC_ALL", "LC_CTYPE", "LC_MESSAGES"};
 
-// Today the toolkit hands WM_NAME's conversion UTF-8 bytes, which an ASCII
-// locale takes for Latin-1: STRING, and mojibake.
-constexpr const char* kAsciiLocaleFix = "WM_NAME is converted from UTF-8 whatever the locale";
-
 class NamesInEveryLocale : public GameTest, public ::testing::WithParamInterface<Locale> {};
 
 TEST_P(NamesInEveryLocale, AreRightInTheUsersLocale) {
-  if (GetParam().until) GTEST_SKIP() << "until " << GetParam().until;
   ASSERT_NO_FATAL_FAILURE(StartGame({.env = GetParam().env, .unsetEnv = kLocaleVariables}));
   const WindowInfo game = X().Describe(window_);
   EXPECT_EQ(game.netTitle, "Form1") << game;
@@ -113,8 +107,7 @@ TEST_P(NamesInEveryLocale, AreRightInTheUsersLocale) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, NamesInEveryLocale,
-                         ::testing::Values(Locale{"NoLocaleSet", {}, kAsciiLocaleFix},
-                                           Locale{"TheCLocale", {{"LC_ALL", "C"}}, kAsciiLocaleFix},
+                         ::testing::Values(Locale{"NoLocaleSet", {}}, Locale{"TheCLocale", {{"LC_ALL", "C"}}},
                                            Locale{"CUtf8", {{"LANG", "C.UTF-8"}}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
