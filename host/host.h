@@ -478,7 +478,7 @@ class Host {
 // spelling the program's help shows (one dash or two, the value after a
 // space or "="); a value of them that the window system cannot use (a
 // platform it does not have) it reports in one line, and ends the program
-// with kUsageExitCode.
+// with kUsageExitCode. A start with nothing wrong prints nothing.
 std::unique_ptr<Host> Make(int& argc, char** argv, const ProgramFacts& facts);
 
 }  // namespace host

@@ -16,6 +16,22 @@
 namespace host::qt {
 namespace {
 
+// The toolkit's notes that leave the user nothing to do, by category and
+// the start of their text.
+struct Chatter {
+  const char* category;
+  const char* text;
+};
+constexpr Chatter kChatter[] = {
+    // It makes the folder itself and works on; whether XDG_RUNTIME_DIR is set
+    // is the login's business, not the game's user's.
+    {"default", "QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to "},
+    // A platform without a window feature the toolkit was asked for:
+    // raising the window where there is no screen to raise it on (the
+    // offscreen and minimal platforms).
+    {"default", "This plugin does not support "},
+};
+
 constexpr char kPluginCategory[] = "qt.qpa.plugin";
 constexpr char kNotFound[] = "Could not find the Qt platform plugin \"";
 constexpr char kNoPlatform[] = "This application failed to start because no Qt platform plugin could be initialized.";
@@ -36,6 +52,12 @@ struct State {
   std::vector<Held> held;
 };
 State* gState = nullptr;
+
+bool IsChatter(const char* category, const QString& message) {
+  for (const Chatter& c : kChatter)
+    if (qstrcmp(category, c.category) == 0 && message.startsWith(QLatin1String(c.text))) return true;
+  return false;
+}
 
 // The platforms asked for (QT_QPA_PLATFORM, which -platform sets: a list
 // split by ';', each name before its ':' arguments), when the toolkit has
@@ -73,6 +95,7 @@ void NoPlatform(const QString& fatal) {
 
 void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   const char* category = context.category ? context.category : "default";
+  if (type != QtFatalMsg && IsChatter(category, message)) return;
   if (qstrcmp(category, kPluginCategory) == 0 && message.startsWith(QLatin1String(kNotFound))) {
     std::lock_guard lock(gState->m);
     if (gState->holding) {

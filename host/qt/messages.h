@@ -7,7 +7,12 @@ namespace host::qt {
 
 // Installs the program's handler of the toolkit's messages; call it before
 // the application object exists, since the toolkit speaks as it starts.
-// Every message goes on to the toolkit's own output as before, but for this:
+//
+// A start with nothing wrong prints nothing: the toolkit's notes that leave
+// the user nothing to do (XDG_RUNTIME_DIR not set, so it made up a runtime
+// folder; a platform without a window feature the toolkit was asked for)
+// are not shown. Every other message, its warnings that a user can act on
+// among them, goes on to the toolkit's own output as before.
 //
 // A platform the toolkit does not have is a bad option value: where every
 // platform asked for is unknown, the toolkit's abort with its advice to

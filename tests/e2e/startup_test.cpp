@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "game_frame.h"
 #include "game_test.h"
 #include "support/cases.h"
+#include "support/files.h"
 
 // X11's headers define macros that clash with the harness's: they come last.
 #include <X11/Xlib.h>
@@ -320,7 +322,6 @@ struct QuietStart {
   const char* name;
   std::map<std::string, std::string> env;
   std::vector<std::string> unsetEnv;
-  const char* until = nullptr;  // skipped until the game does this
 };
 
 void PrintTo(const QuietStart& q, std::ostream* os) { *os << q.name; }
@@ -335,7 +336,6 @@ std::vector<std::string> Plus(std::vector<std::string> names, const std::string&
 class Quiet : public GameTest, public ::testing::WithParamInterface<QuietStart> {};
 
 TEST_P(Quiet, AStartAndAnEndPrintNothing) {
-  if (GetParam().until) GTEST_SKIP() << "until " << GetParam().until;
   ASSERT_NO_FATAL_FAILURE(StartGame({.env = GetParam().env, .unsetEnv = GetParam().unsetEnv}));
   ASSERT_TRUE(X().Key("Return"));
   ASSERT_TRUE(WaitUntil([&] { return X().Grab(Settled().geometry).At(3, 3) != kYellow; }))
@@ -350,9 +350,26 @@ TEST_P(Quiet, AStartAndAnEndPrintNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Starts, Quiet,
     ::testing::Values(QuietStart{"WithItsRuntimeFolder", {{"LANG", "C.UTF-8"}}, kOtherLocaleVariables},
-                      QuietStart{"WithoutXdgRuntimeDir", {{"LANG", "C.UTF-8"}}, Plus(kOtherLocaleVariables, "XDG_RUNTIME_DIR"),
-                                 "the toolkit's note that XDG_RUNTIME_DIR is not set is not shown"},
+                      QuietStart{"WithoutXdgRuntimeDir", {{"LANG", "C.UTF-8"}}, Plus(kOtherLocaleVariables, "XDG_RUNTIME_DIR")},
                       QuietStart{"WithNoLocaleSet", {}, Plus(kOtherLocaleVariables, "LANG")}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What the toolkit says that the user can act on is still said: a runtime
+// folder that others may read.
+class ToolkitWarnings : public GameTest {};
+
+TEST_F(ToolkitWarnings, OneTheUserCanActOnIsShown) {
+  support::ScratchDir runtime("quibbet-runtime");
+  std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                                   std::filesystem::perms::group_exec |
+                                                   std::filesystem::perms::others_read |
+                                                   std::filesystem::perms::others_exec);
+  ASSERT_NO_FATAL_FAILURE(StartGame({.env = {{"XDG_RUNTIME_DIR", runtime.path().string()}}}));
+  ASSERT_TRUE(X().Ping(window_));
+  ASSERT_EQ(::kill(game_->Pid(), SIGTERM), 0);
+  EXPECT_TRUE(EndsCleanly());
+  EXPECT_EQ(game_->Stderr(), "QStandardPaths: wrong permissions on runtime directory " + runtime.path().string() +
+                                 ", 0755 instead of 0700\n");
+}
 
 }  // namespace
