@@ -121,6 +121,7 @@ void SortToolkitMessages(const std::string& speaker, const std::optional<std::st
 }
 
 void ReleaseHeldMessages() {
+  if (!gState) return;
   std::vector<Held> held;
   {
     std::lock_guard lock(gState->m);
