@@ -27,6 +27,9 @@ namespace host {
 // display that went away): the shell that started the program must not read
 // it as a clean end.
 inline constexpr int kFatalExitCode = 1;
+// The exit status after a mistake on the command line: an unknown option, or
+// a value that cannot be used.
+inline constexpr int kUsageExitCode = 2;
 
 // Whole pixels; a Rect's far edges are excluded (x + width is the first
 // column outside it).
@@ -472,9 +475,13 @@ class Host {
 
 // Chooses the window system from the command line and the environment and
 // makes its host, in this one place; defined by the host library the build
-// selects. Call it first in main. Null, having said why in one line on
-// standard error, when there is no display to run on. It may take its own
-// options out of argv.
+// selects. Call it first in main, after the program has read its own
+// options. Null, having said why in one line on standard error, when there is
+// no display to run on. It takes its own options out of argv, in every
+// spelling the program's help shows (one dash or two, the value after a
+// space or "="); a value of them that the window system cannot use (a
+// platform it does not have) it reports in one line, and ends the program
+// with kUsageExitCode. A start with nothing wrong prints nothing.
 std::unique_ptr<Host> Make(int& argc, char** argv, const ProgramFacts& facts);
 
 }  // namespace host

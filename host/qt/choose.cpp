@@ -37,17 +37,6 @@ std::string Env(const char* name) {
   return v ? v : "";
 }
 
-// A toolkit option from the command line ("-name value", or "--name value"),
-// read as the toolkit reads it.
-std::optional<std::string> ToolkitOption(int argc, char** argv, std::string_view name) {
-  for (int i = 1; i + 1 < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (arg.starts_with("--")) arg.remove_prefix(1);
-    if (arg == name) return std::string(argv[i + 1]);
-  }
-  return std::nullopt;
-}
-
 enum class Answer { Opened, Refused, Silent };
 
 // The toolkit waits as long as it takes for the server's first reply; a
@@ -132,14 +121,46 @@ void StartNoSessionBus() {
   setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
 }
 
-bool ChooseWindowSystem(int argc, char** argv, const std::string& who) {
-  g_program = who;
-  if (argc > 0 && argv[0] && *argv[0]) {
-    const std::string_view self = argv[0];
-    g_program = std::string(self.substr(self.find_last_of('/') + 1));
+std::string Speaker(int argc, char** argv, const std::string& name) {
+  if (argc <= 0 || !argv[0] || !*argv[0]) return name;
+  const std::string_view self = argv[0];
+  return std::string(self.substr(self.find_last_of('/') + 1));
+}
+
+std::optional<std::string> TakeWindowSystemOptions(int& argc, char** argv) {
+  std::optional<std::string> platformFrom;
+  int kept = 1;
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--") options = false;
+    if (!options || arg.size() < 2 || arg[0] != '-') {
+      argv[kept++] = argv[i];
+      continue;
+    }
+    const std::string_view spelled = arg;
+    arg.remove_prefix(arg[1] == '-' ? 2 : 1);
+    const std::size_t eq = arg.find('=');
+    const std::string_view name = arg.substr(0, eq);
+    const char* variable = name == "display" ? "DISPLAY" : name == "platform" ? "QT_QPA_PLATFORM" : nullptr;
+    // Without its value an option is the toolkit's to report.
+    if (!variable || (eq == std::string_view::npos && i + 1 >= argc)) {
+      argv[kept++] = argv[i];
+      continue;
+    }
+    const std::string value = eq != std::string_view::npos ? std::string(arg.substr(eq + 1)) : std::string(argv[++i]);
+    setenv(variable, value.c_str(), 1);
+    if (name == "platform") platformFrom = std::string(spelled.substr(0, spelled.find('=')));
   }
-  std::string platform = ToolkitOption(argc, argv, "-platform").value_or(Env("QT_QPA_PLATFORM"));
-  const std::string x = ToolkitOption(argc, argv, "-display").value_or(Env("DISPLAY"));
+  argc = kept;
+  argv[argc] = nullptr;
+  return platformFrom;
+}
+
+bool ChooseWindowSystem(const std::string& who) {
+  g_program = who;
+  std::string platform = Env("QT_QPA_PLATFORM");
+  const std::string x = Env("DISPLAY");
   const std::string wayland = Env("WAYLAND_DISPLAY");
   // A socket handed over by whoever started the program needs no opening.
   const bool handedOver = !Env("WAYLAND_SOCKET").empty();

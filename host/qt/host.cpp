@@ -4,6 +4,8 @@
 // own place.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include <QAbstractEventDispatcher>
@@ -25,6 +27,7 @@
 #include "host/qt/ending.h"
 #include "host/qt/keys_focus.h"
 #include "host/qt/menu.h"
+#include "host/qt/messages.h"
 #include "host/qt/toolkit_x11.h"
 #include "host/qt/window.h"
 #include "host/x11/connection.h"
@@ -80,6 +83,7 @@ class QtHost : public Host {
  public:
   QtHost(int& argc, char** argv, const ProgramFacts& facts)
       : app_(argc, argv), facts_(facts), program_(posix::FindProgram(facts.name)) {
+    ReleaseHeldMessages();
     // A write to a server that has gone must come back as an error, which
     // ends the program through DisplayGone, not kill it with SIGPIPE halfway
     // through a request.
@@ -226,7 +230,10 @@ void DisplayGone() {
 namespace host {
 
 std::unique_ptr<Host> Make(int& argc, char** argv, const ProgramFacts& facts) {
-  if (!qt::ChooseWindowSystem(argc, argv, facts.name)) return nullptr;
+  const std::string speaker = qt::Speaker(argc, argv, facts.name);
+  const std::optional<std::string> platformOption = qt::TakeWindowSystemOptions(argc, argv);
+  if (!qt::ChooseWindowSystem(speaker)) return nullptr;
+  qt::SortToolkitMessages(speaker, platformOption);
   qt::ChooseEventLoop();
   qt::LoadNoInputMethod();
   qt::StartNoSessionBus();

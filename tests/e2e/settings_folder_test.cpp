@@ -138,15 +138,36 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ProtectedSettings,
 
 // ---------------------------------------------------------------- where the file goes
 
+// A mount namespace of the game's own, with an empty /proc over the real one:
+// the game cannot find its executable. The namespace keeps the propagation
+// it was made with, since a chroot's / is no mount point whose propagation
+// could be changed; the /proc mount is made private first, so the empty one
+// never shows outside. As a user, a user namespace comes with it (and its
+// copies of the mounts can pass nothing back).
+std::vector<std::string> WithoutProc() {
+  std::vector<std::string> wrapper = {"unshare", "--mount", "--propagation", "unchanged"};
+  if (::geteuid() != 0) wrapper.insert(wrapper.begin() + 1, {"--user", "--map-root-user"});
+  wrapper.insert(wrapper.end(), {"--", "sh", "-c",
+                                 "mount --make-rprivate /proc && mount -t tmpfs quibbet-no-proc /proc && "
+                                 "exec \"$0\" \"$@\""});
+  return wrapper;
+}
+
 TEST_F(SettingsFolder, WithoutProcTheConfigFolderHoldsThePlace) {
-  if (::geteuid() != 0) GTEST_SKIP() << "hiding /proc from the game needs root";
+  // Whether this machine lets the test have the namespace at all.
+  {
+    LaunchOptions probe;
+    probe.argv = WithoutProc();
+    probe.argv.push_back("true");
+    probe.stderrPath = copy_.LogPath("probe.stderr");
+    Process p(probe);
+    const auto status = p.WaitForExit();
+    if (!status || !status->Ok())
+      GTEST_SKIP() << "no mount namespace with an empty /proc here: " << p.Stderr();
+  }
   support::ScratchDir config("quibbet-config");
   const bool rootHadOne = fs::exists("/quibbet.ini");
-  // A mount namespace of the game's own, with an empty /proc: the game cannot
-  // find its executable.
-  const std::vector<std::string> noProc = {"unshare", "--mount", "--", "sh", "-c",
-                                           "mount -t tmpfs none /proc && exec \"$0\" \"$@\""};
-  ASSERT_NO_FATAL_FAILURE(StartGame({.env = {{"XDG_CONFIG_HOME", config.path().string()}}, .wrapper = noProc}));
+  ASSERT_NO_FATAL_FAILURE(StartGame({.env = {{"XDG_CONFIG_HOME", config.path().string()}}, .wrapper = WithoutProc()}));
   const Rect at = MoveAndEnd();
   EXPECT_EQ(support::ReadBytes(config.path() / "quibbet" / "quibbet.ini"), StoredPlace(at));
   EXPECT_FALSE(copy_.IniExists()) << "a file beside a program that cannot know its folder";

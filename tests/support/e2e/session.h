@@ -59,10 +59,13 @@ class XSession {
   // a test that wants one (QT_SCALE_FACTOR, say) names it in `extraEnv`.
   // `wrapper`, when given, is run in the program's place with the program
   // and its arguments after its own (setpriv, to run as another user).
+  // `unsetEnv` names variables the program starts without, unless
+  // `extraEnv` sets them; XDG_RUNTIME_DIR among them too.
   std::unique_ptr<Process> Launch(const std::filesystem::path& program, const std::filesystem::path& logDir,
                                   const std::map<std::string, std::string>& extraEnv = {},
                                   const std::vector<std::string>& args = {},
-                                  const std::vector<std::string>& wrapper = {});
+                                  const std::vector<std::string>& wrapper = {},
+                                  const std::vector<std::string>& unsetEnv = {});
 
   // Ends the X server (and with it the window manager) while its clients
   // run: the way a display goes away under a program. The session's own

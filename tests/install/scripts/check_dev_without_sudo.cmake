@@ -1,0 +1,42 @@
+# scripts/dev as a user, with packages missing and no sudo on the machine:
+# each command says in one line what is missing and what to run instead, and
+# stops with status 1 before it builds anything. The search path holds only
+# the tools the script needs up to there, and a dpkg-query that finds
+# nothing installed; as root the script runs as nobody.
+include(${CMAKE_CURRENT_LIST_DIR}/require.cmake)
+require_variables(SOURCE WORK)
+set(bin ${WORK}/dev-without-sudo/bin)
+file(REMOVE_RECURSE ${WORK}/dev-without-sudo)
+file(MAKE_DIRECTORY ${bin})
+foreach(tool bash dirname id grep)
+  find_program(found_${tool} ${tool} REQUIRED)
+  file(CREATE_LINK ${found_${tool}} ${bin}/${tool} SYMBOLIC)
+endforeach()
+file(WRITE ${bin}/dpkg-query "#!/bin/sh\nexit 1\n")
+file(CHMOD ${bin}/dpkg-query PERMISSIONS OWNER_READ OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+file(CHMOD ${WORK}/dev-without-sudo ${bin} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+     GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(as_user "")
+if(uid EQUAL 0)
+  find_program(setpriv setpriv REQUIRED)
+  set(as_user ${setpriv} --reuid=65534 --regid=65534 --clear-groups --)
+endif()
+
+foreach(command run test package)
+  execute_process(COMMAND ${as_user} /usr/bin/env -i PATH=${bin} HOME=/nonexistent ${SOURCE}/scripts/dev ${command}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  string(REGEX MATCHALL "\n" ends "${err}")
+  list(LENGTH ends lines)
+  if(NOT rc EQUAL 1 OR NOT out STREQUAL "" OR NOT lines EQUAL 1)
+    message(FATAL_ERROR "scripts/dev ${command} ended with ${rc}, said\n${out}and on standard error\n${err}")
+  endif()
+  foreach(part "^scripts/dev ${command}: cmake " " not installed and no sudo here: as root run 'apt-get install "
+               "', then 'scripts/dev ${command}' again\n$")
+    if(NOT err MATCHES "${part}")
+      message(FATAL_ERROR "scripts/dev ${command}: no \"${part}\" in\n${err}")
+    endif()
+  endforeach()
+  message(STATUS "scripts/dev ${command}: ${err}")
+endforeach()
