@@ -9,11 +9,23 @@ namespace host::qt {
 // only there can the window keep its place, stay on top and read the global
 // keyboard; Wayland only where there is no X display. Says on standard error,
 // in one line, what a Wayland session costs. Then checks that the display
-// answers. Returns false, having said in one line which display could not be
-// opened, when there is none to run on; the toolkit would abort there.
-// `name` says who speaks, unless argv[0] does.
+// answers and has the screen asked for. Returns false, having said in one
+// line which display could not be opened, when there is none to run on; the
+// toolkit would abort there. On X11 it then watches over the toolkit's
+// start-up until EndStartWatch: a server that goes away meanwhile ends the
+// program with one line naming the display and kFatalExitCode, whatever the
+// toolkit makes of the loss. `name` says who speaks, unless argv[0] does.
 // Call it before the application object exists.
 bool ChooseWindowSystem(int argc, char** argv, const std::string& name);
+
+// The host's own handling of a lost display is in place: the watch over the
+// toolkit's start-up ends, and what the toolkit wrote to standard error
+// meanwhile goes out.
+void EndStartWatch();
+
+// One line on standard error, said by the program as ChooseWindowSystem
+// named it.
+void Say(const std::string& line);
 
 // Picks the toolkit's own event loop over GLib's when the user has not
 // (QT_NO_GLIB): the game wakes once a tick for one timer and a socket, and

@@ -2,8 +2,10 @@
 // the dialog; X11 (host/x11/) for the frame put, the global keys and the
 // window manager; POSIX (host/posix/) for signals, files and the program's
 // own place.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 #include <QAbstractEventDispatcher>
@@ -37,6 +39,21 @@ namespace host::qt {
 namespace {
 
 EndingEvents* gEndings = nullptr;
+
+// The toolkit's connection and the display's name, taken once the toolkit
+// has started: the loss is told from them after the connection is gone, and
+// from any of the toolkit's threads.
+std::atomic<xcb_connection_t*> gConnection{nullptr};
+std::string gDisplayName;
+QtMessageHandler gToolkitMessages = nullptr;
+
+// Once the display has gone the toolkit complains of it in lines of its own,
+// a different few each time: the program's end says it in one.
+void QuietOnceTheDisplayIsGone(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  xcb_connection_t* c = gConnection.load();
+  if (c && xcb_connection_has_error(c)) return;
+  gToolkitMessages(type, context, text);
+}
 
 // Before the program has its forms there is nothing to unload.
 void EndSession() {
@@ -72,7 +89,7 @@ class QtTimer : public QObject, public Timer {
 // keeps what must be kept, then ends at once, before the rest of them touch
 // the dead connection.
 void AtExit() {
-  xcb_connection_t* c = ToolkitConnection();
+  xcb_connection_t* c = gConnection.load();
   if (c && xcb_connection_has_error(c)) DisplayGone();
 }
 
@@ -88,6 +105,13 @@ class QtHost : public Host {
     // replace them.
     x11::OnConnectionLost(DisplayGone);
     std::atexit(AtExit);
+    if (::_XDisplay* d = ToolkitDisplay()) {
+      gDisplayName = x11::DisplayName(d);
+      gConnection = ToolkitConnection();
+      gToolkitMessages = qInstallMessageHandler(QuietOnceTheDisplayIsGone);
+    }
+    // From here on a lost display ends through DisplayGone.
+    EndStartWatch();
     posix::TakeEndingSignals([] {
       // The application object stays until the program ends: the program
       // ends from the loop, and the loop is never left.
@@ -215,6 +239,7 @@ void DisplayGone() {
   static bool ran = false;
   if (!ran) {
     ran = true;
+    Say("lost display " + gDisplayName + ": its server went away");
     if (gEndings) gEndings->DisplayLost();
   }
   std::fflush(nullptr);

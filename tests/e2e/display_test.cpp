@@ -2,6 +2,7 @@
 // display scaled up by Qt.
 #include <algorithm>
 #include <cstdint>
+#include <thread>
 
 #include "e2e.h"
 #include "game_frame.h"
@@ -68,6 +69,7 @@ TEST_P(ServerGone, TheGameEndsAndDoesNotSpin) {
     ASSERT_TRUE(WaitForPopupMenu()) << "no popup menu opened";
   }
 
+  const std::string display = X().DisplayName();
   const pid_t pid = game_->Pid();
   const auto before = CpuTime(pid);
   ASSERT_TRUE(before);
@@ -87,9 +89,15 @@ TEST_P(ServerGone, TheGameEndsAndDoesNotSpin) {
   // Ending with a complaint is right; a crash on the way out is not.
   EXPECT_TRUE(status.exited) << "the game ended by " << Describe(status) << "\n" << game_->Output();
   EXPECT_EQ(status.code, 1) << "a fatal end must not read as a clean one\n" << game_->Output();
+  const std::string err = game_->Stderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find(display), std::string::npos) << err;
   // A process that loops on a dead connection burns a whole core until the
   // deadline; one that notices and ends uses next to nothing.
   EXPECT_LT(used - *before, 1000ms) << "CPU time from the server's end to the game's";
+  // The place it had is kept: the centred one, no file having been there.
+  EXPECT_EQ(copy_.ReadIni(), "[Data]\r\nX=" + std::to_string(at_.x * kTwipsPerPixel) + "\r\nY=" +
+                                 std::to_string(at_.y * kTwipsPerPixel) + "\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(While, ServerGone, ::testing::Values(Doing::Waiting, Doing::Playing, Doing::InTheMenu),
@@ -98,6 +106,31 @@ INSTANTIATE_TEST_SUITE_P(While, ServerGone, ::testing::Values(Doing::Waiting, Do
                                   : info.param == Doing::Playing ? std::string("Playing")
                                                                  : std::string("InTheMenu");
                          });
+
+// A server that goes away while the toolkit starts, a few milliseconds in
+// (it talks to the server at length there, long before the window is up):
+// the game ends as on a display that was never there, in one line naming it
+// and with status 1, and the stored place stays as it was.
+TEST(ServerGoneAtTheStart, OneLineNamesTheDisplayAndTheExitStatusIsOne) {
+  ProgramCopy copy(ProgramPath("E2E_PATH_QUIBBET", E2E_PATH_QUIBBET));
+  const std::string ini = "[Data]\r\nX=1500\r\nY=3000\r\n";
+  for (int ms : {10, 11, 12, 13, 14})
+    for (int round = 1; round <= 4; ++round) {
+      SCOPED_TRACE(std::to_string(ms) + " ms after the start, round " + std::to_string(round));
+      copy.WriteIni(ini);
+      XSession x({.windowManager = false});
+      const auto game = x.Launch(copy.Executable(), copy.Folder());
+      std::this_thread::sleep_for(Millis(ms));
+      x.KillServer();
+      const auto status = game->WaitForExit();
+      ASSERT_TRUE(status) << "the game still runs without its server";
+      EXPECT_TRUE(status->exited && status->code == 1) << "the game ended with " << Describe(*status);
+      const std::string err = game->Stderr();
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+      EXPECT_NE(err.find(x.DisplayName()), std::string::npos) << err;
+      EXPECT_EQ(copy.ReadIni(), ini);
+    }
+}
 
 // ---------------------------------------------------------------- scaling
 
