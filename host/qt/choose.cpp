@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -162,6 +163,21 @@ void EndStartWatch() {
 }
 
 void Say(const std::string& line) { std::fprintf(stderr, "%s: %s\n", g_program.c_str(), line.c_str()); }
+
+void IgnoreOddScaleFactor() {
+  const char* value = std::getenv("QT_SCALE_FACTOR");
+  if (!value || !*value) return;
+  // Read before the toolkit sets the user's locale: a point is the decimal
+  // point, as the toolkit reads it.
+  char* end = nullptr;
+  const double factor = std::strtod(value, &end);
+  while (end && (*end == ' ' || *end == '\t')) ++end;
+  if (end != value && *end == '\0' && std::isfinite(factor) && factor >= 1) return;
+  std::string shown;
+  for (const char* c = value; *c && shown.size() < 40; ++c) shown += *c >= ' ' && *c <= '~' ? *c : '?';
+  Say("QT_SCALE_FACTOR=" + shown + " is left aside: a scale factor is a finite number, at least 1");
+  unsetenv("QT_SCALE_FACTOR");
+}
 
 void ChooseEventLoop() { setenv("QT_NO_GLIB", "1", 0); }
 

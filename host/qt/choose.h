@@ -27,6 +27,12 @@ void EndStartWatch();
 // named it.
 void Say(const std::string& line);
 
+// A scale factor (QT_SCALE_FACTOR) that is not a finite number of at least 1
+// is left aside, with one line on standard error: the toolkit would take 0,
+// "nan" or -1 and show no window, or one a pixel wide, and "two" it ignores
+// without a word. Call it before the application object exists.
+void IgnoreOddScaleFactor();
+
 // Picks the toolkit's own event loop over GLib's when the user has not
 // (QT_NO_GLIB): the game wakes once a tick for one timer and a socket, and
 // GLib's loop costs more at every wakeup, for sources the game never has.

@@ -252,6 +252,7 @@ namespace host {
 
 std::unique_ptr<Host> Make(int& argc, char** argv, const ProgramFacts& facts) {
   if (!qt::ChooseWindowSystem(argc, argv, facts.name)) return nullptr;
+  qt::IgnoreOddScaleFactor();
   qt::ChooseEventLoop();
   qt::LoadNoInputMethod();
   qt::StartNoSessionBus();

@@ -1,5 +1,7 @@
 // The game and its display: an X server that goes away under it, and a
 // display scaled up by Qt.
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <thread>
@@ -187,6 +189,61 @@ TEST_F(GameOnDisplay, AtScaleTwoEveryPixelIsATwoByTwoBlockAndTheGamePlays) {
   c.SaveArtefact("in-play", 4);
   EXPECT_EQ(split, "");
   EXPECT_TRUE(walked) << "the player did not walk: " << steps << " steps seen";
+}
+
+// A scale factor that is not a finite number of at least 1 (none, a fraction,
+// a negative one, not a number at all) is left aside with one line: the game
+// runs at one to one, and its exit stores where the window stands.
+struct OddFactor {
+  const char* name;
+  const char* value;
+};
+void PrintTo(const OddFactor& f, std::ostream* os) { *os << "QT_SCALE_FACTOR=" << f.value; }
+
+class OddScale : public GameOnDisplay, public ::testing::WithParamInterface<OddFactor> {};
+
+TEST_P(OddScale, IsLeftAsideWithOneLineAndTheExitStoresWhereTheWindowStands) {
+  copy_.WriteIni("[Data]\r\nX=1500\r\nY=750\r\n");
+  ASSERT_NO_FATAL_FAILURE(StartGame({{"QT_SCALE_FACTOR", GetParam().value}}));
+  EXPECT_EQ(at_, (Rect{100, 50, kSize, kSize}));
+  const std::string err = game_->Stderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("QT_SCALE_FACTOR"), std::string::npos) << err;
+
+  // Moved first, so that what the exit stores is the place the window has.
+  ASSERT_TRUE(X().Xdotool({"windowmove", std::to_string(window_), "300", "200"}));
+  ASSERT_TRUE(WaitUntil([&] { return X().Describe(window_).geometry == Rect{300, 200, kSize, kSize}; }))
+      << X().Describe(window_);
+  ASSERT_TRUE(X().Ping(window_)) << "the game did not answer";
+  ASSERT_EQ(kill(game_->Pid(), SIGTERM), 0);
+  EXPECT_TRUE(EndsCleanly());
+  EXPECT_EQ(copy_.ReadIni(), "[Data]\r\nX=4500\r\nY=3000\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Factors, OddScale,
+                         ::testing::Values(OddFactor{"Zero", "0"}, OddFactor{"NotANumber", "nan"},
+                                           OddFactor{"MinusOne", "-1"}, OddFactor{"Infinite", "inf"},
+                                           OddFactor{"AHalf", "0.5"}, OddFactor{"AWord", "two"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A factor of 1000 is a number the toolkit takes, and the screen cannot hold
+// the window at it: the window manager gives the window a size of its own,
+// and the window stands nowhere the game put it. The exit leaves the stored
+// place as it was.
+TEST_F(GameOnDisplay, AtAScaleTheScreenCannotHoldTheExitLeavesTheStoredPlace) {
+  const std::string ini = "[Data]\r\nX=1500\r\nY=750\r\n";
+  copy_.WriteIni(ini);
+  game_ = X().Launch(copy_.Executable(), copy_.Folder(), {{"QT_SCALE_FACTOR", "1000"}});
+  const auto id = X().WaitForWindow({.title = "Form1", .pid = game_->Pid(), .viewable = true}, kStartTimeout);
+  ASSERT_TRUE(id) << "no window \"Form1\" came up\n" << game_->Output();
+  window_ = *id;
+  const WindowInfo shown = Settled();
+  EXPECT_NE(shown.geometry.width, kSize * 1000) << shown;
+  ASSERT_TRUE(X().Ping(window_)) << "the game did not answer";
+  ASSERT_EQ(kill(game_->Pid(), SIGTERM), 0);
+  EXPECT_TRUE(EndsCleanly());
+  EXPECT_EQ(copy_.ReadIni(), ini);
+  EXPECT_EQ(game_->Stderr(), "");
 }
 
 }  // namespace
