@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "host/qt/monitors.h"
 #include "host/qt/toolkit_x11.h"
 #include "host/qt/window.h"
 #include "host/x11/wm.h"
@@ -73,7 +74,7 @@ void CentreOnScreen(QWidget& window, const std::function<void()>& pump) {
   QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
   auto place = [&] {
-    const QRect area = screen->geometry();
+    const QRect area = MonitorGeometry(*screen);
     const QSize outer = window.frameGeometry().size();
     window.move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
   };

@@ -14,7 +14,6 @@
 #include <QEventLoop>
 #include <QIcon>
 #include <QMessageBox>
-#include <QScreen>
 #include <QTimerEvent>
 
 #include "host/host.h"
@@ -27,6 +26,7 @@
 #include "host/qt/ending.h"
 #include "host/qt/keys_focus.h"
 #include "host/qt/menu.h"
+#include "host/qt/monitors.h"
 #include "host/qt/toolkit_x11.h"
 #include "host/qt/window.h"
 #include "host/x11/connection.h"
@@ -182,16 +182,7 @@ class QtHost : public Host {
     if (auto* w = dynamic_cast<QtWindow*>(&window)) qt::Drag(*w, [this] { Pump(); });
   }
 
-  std::vector<Monitor> Monitors() override {
-    std::vector<Monitor> all;
-    QScreen* primary = QGuiApplication::primaryScreen();
-    if (!primary) return all;
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    all.push_back(MonitorOf(*primary, screens.size()));
-    for (QScreen* s : screens)
-      if (s != primary) all.push_back(MonitorOf(*s, screens.size()));
-    return all;
-  }
+  std::vector<Monitor> Monitors() override { return DesktopMonitors(); }
 
   ProgramPaths Program() override { return program_; }
   FileSystem& Files() override { return files_; }
@@ -206,21 +197,6 @@ class QtHost : public Host {
   void Pump() {
     if (loop_) loop_->FramesDue();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-  }
-
-  static Monitor MonitorOf(QScreen& screen, qsizetype screens) {
-    const QRect g = screen.geometry();
-    Monitor m{{g.x(), g.y(), g.width(), g.height()}, screen.availableGeometry().height()};
-    // With several monitors the toolkit gives each its whole height: the
-    // panels that stand on this one are taken off here.
-    ::_XDisplay* d = ToolkitDisplay();
-    if (d && screens >= 2) {
-      const double scale = screen.devicePixelRatio();
-      const Rect device{g.x(), g.y(), static_cast<int>(std::lround(g.width() * scale)),
-                        static_cast<int>(std::lround(g.height() * scale))};
-      m.workAreaHeight = x11::WorkAreaHeight(d, device, scale);
-    }
-    return m;
   }
 
   QApplication app_;

@@ -26,11 +26,9 @@ struct Reserved {
 std::vector<Reserved> PanelReservations(::Display* d) {
   std::vector<Reserved> found;
   const ::Window root = DefaultRootWindow(d);
-  ::Window rootReturn;
-  int x, y;
-  unsigned int width = 0, height = 0, border, depth;
-  if (!XGetGeometry(d, root, &rootReturn, &x, &y, &width, &height, &border, &depth)) return found;
-  const int w = static_cast<int>(width), h = static_cast<int>(height);
+  const Size size = RootSize(d);
+  if (size.width <= 0 || size.height <= 0) return found;
+  const int w = size.width, h = size.height;
   for (long client : Property32(d, root, "_NET_CLIENT_LIST", XA_WINDOW)) {
     const auto window = static_cast<::Window>(client);
     std::vector<long> s = Property32(d, window, "_NET_WM_STRUT_PARTIAL", XA_CARDINAL);
@@ -74,6 +72,14 @@ std::vector<long> Property32(::Display* d, unsigned long w, const char* name, un
   }
   if (data) XFree(data);
   return values;
+}
+
+Size RootSize(::Display* d) {
+  ::Window rootReturn;
+  int x, y;
+  unsigned int width = 0, height = 0, border, depth;
+  if (!XGetGeometry(d, DefaultRootWindow(d), &rootReturn, &x, &y, &width, &height, &border, &depth)) return {};
+  return {static_cast<int>(width), static_cast<int>(height)};
 }
 
 bool WindowManagerRuns(::Display* d) {

@@ -16,6 +16,10 @@ namespace host::x11 {
 // property's name; empty when the window has none of that type.
 std::vector<long> Property32(::_XDisplay* d, unsigned long window, const char* name, unsigned long type);
 
+// The root window's size, in the X server's pixels; asked of the server,
+// which changes it when monitors come and go. 0 x 0 when it cannot say.
+Size RootSize(::_XDisplay* d);
+
 // Whether a window manager that speaks EWMH runs on the display.
 bool WindowManagerRuns(::_XDisplay* d);
 

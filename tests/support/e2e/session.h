@@ -32,6 +32,9 @@ class XSession {
     // The screen split into these monitors before the window manager starts;
     // none: the one monitor of the whole screen.
     std::vector<Monitor> monitors{};
+    // RandR's one output switched off before the window manager starts: the
+    // server shows no monitor at all, its root window as large as ever.
+    bool noMonitor = false;
     // A display whose server runs already (the XWayland of a compositor): the
     // session starts neither a server nor a window manager, and only talks
     // to it. Width, height and monitors are the server's own.
