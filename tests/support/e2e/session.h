@@ -127,11 +127,12 @@ class XSession {
   // The session's own logs (server and window manager), for failure messages.
   std::string Logs() const;
 
- private:
-  // Runs one of the X tools (xrandr, xdotool) against this server and waits
-  // for it: nothing when it ended well, else how it ended and what it said.
+  // Runs one of the X tools (xrandr, xdotool, xmodmap) against this server
+  // and waits for it: nothing when it ended well, else how it ended and what
+  // it said.
   std::optional<std::string> RunTool(std::vector<std::string> argv) const;
 
+ private:
   support::ScratchDir dir_;
   std::string displayName_;
   std::unique_ptr<Process> server_;
