@@ -452,8 +452,13 @@ class Host {
   virtual void MessageBox(const std::string& title, const std::string& text) = 0;
   // Lets the window follow the pointer while the left button, which has just
   // gone down on it, stays down; returns when it is up (a window system that
-  // never says so returns at once). The window's Geometry then holds its
-  // new place. Events run meanwhile.
+  // never says so returns at once). The window moves only once the pointer
+  // has gone past the desktop's drag threshold from where the button went
+  // down, and then by the pointer's whole way from there, however late the
+  // press is handled; a release before that is a click, which leaves the
+  // window where it was (and whose second, soon enough, comes as
+  // WindowEvents::DoubleClicked). The window's Geometry then holds its new
+  // place. Events run meanwhile.
   virtual void Drag(Window& window) = 0;
 
   // The monitors, the primary first; none where the host knows of none.

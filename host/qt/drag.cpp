@@ -1,11 +1,13 @@
 #include "host/qt/drag.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyleHints>
 #include <QWidget>
 #include <QWindow>
 
@@ -37,24 +39,46 @@ void Drag(QWidget& w, const std::function<void()>& pump) {
     return;
   }
   ::_XDisplay* d = ToolkitDisplay();
-  // The window manager's move starts from where the button went down, in
-  // device pixels; the toolkit's own request starts from where the pointer
-  // is when it is made.
-  const QPoint at = LastPressOnScreen() * w.devicePixelRatioF();
-  if (handle && d && x11::WindowManagerRuns(d) &&
-      x11::AskWindowManagerToMove(d, static_cast<unsigned long>(w.winId()), {at.x(), at.y()})) {
+  const bool manager = handle && d && x11::WindowManagerRuns(d);
+  const QPoint origin = w.pos();
+  bool handed = false;
+  if (manager) {
+    // The move becomes the window manager's only once the pointer has gone
+    // past the desktop's drag threshold with the button held: handed over at
+    // the press, a click whose release came before the manager took the
+    // pointer left the manager moving the window, and the next click ended
+    // that move instead of reaching the game. Until then the game waits, and
+    // a release is a click, whose second one, soon enough, is a double-click.
+    // The pointer is followed from where the button went down (the press may
+    // be handled late, after the pointer moved on), in device pixels.
+    const qreal scale = w.devicePixelRatioF();
+    const QPoint start = LastPressOnScreen() * scale;
+    const int threshold = static_cast<int>(std::max(1, QGuiApplication::styleHints()->startDragDistance()) * scale);
+    x11::Pointer p = x11::PointerNow(d);
+    auto way = [&] { return QPoint(p.at.x, p.at.y) - start; };
+    while (p.leftDown && way().manhattanLength() < threshold) {
+      pump();
+      Pause();
+      p = x11::PointerNow(d);
+    }
+    if (!p.leftDown) return;
+    // The window goes the pointer's way so far, and the manager takes it on
+    // from there (its own request would start from wherever the pointer is
+    // when the manager gets it).
+    w.move(origin + way() / scale);
+    handed = x11::AskWindowManagerToMove(d, static_cast<unsigned long>(w.winId()), p.at);
     // The window manager moves the window; the call returns only when the
     // button is up, as the caller expects.
-    while (LeftButtonDown()) {
+    while (handed && LeftButtonDown()) {
       pump();
       Pause();
     }
-  } else {
+  }
+  if (!handed) {
     // No window manager to ask: follow the pointer ourselves, from where the
     // button went down (the pointer may have moved on before the press was
     // handled).
     const QPoint start = LastPressOnScreen();
-    const QPoint origin = w.pos();
     w.grabMouse();
     while (LeftButtonDown()) {
       w.move(origin + (QCursor::pos() - start));

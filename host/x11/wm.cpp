@@ -150,13 +150,15 @@ bool AskWindowManagerToMove(::Display* d, unsigned long window, Point at) {
   return sent;
 }
 
-bool LeftButtonDown(::Display* d) {
+Pointer PointerNow(::Display* d) {
   ::Window root, child;
-  int rx, ry, wx, wy;
+  int rx = 0, ry = 0, wx, wy;
   unsigned int mask = 0;
   XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
-  return (mask & Button1Mask) != 0;
+  return {{rx, ry}, (mask & Button1Mask) != 0};
 }
+
+bool LeftButtonDown(::Display* d) { return PointerNow(d).leftDown; }
 
 CloseRequests::CloseRequests(xcb_connection_t* c) {
   // Both asked before either answer is awaited: one round trip.

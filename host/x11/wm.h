@@ -30,11 +30,19 @@ bool WindowManagerRuns(::_XDisplay* d);
 void AddNetWmStates(::_XDisplay* d, unsigned long window, bool skipTaskbar, bool mapped);
 
 // Hands the move of `window` to the window manager (_NET_WM_MOVERESIZE),
-// starting from `pressedAt` on the screen in device pixels, where the button
-// went down: a press handled late, after the pointer moved on, must still
-// move the window by the whole way the pointer goes. False when it could not
-// be asked.
-bool AskWindowManagerToMove(::_XDisplay* d, unsigned long window, Point pressedAt);
+// starting from `at`, where the pointer is on the screen in device pixels:
+// the caller has put the window where the pointer's way so far takes it, so
+// that a press handled late still moves the window by the whole way the
+// pointer goes. False when it could not be asked.
+bool AskWindowManagerToMove(::_XDisplay* d, unsigned long window, Point at);
+
+// Where the pointer is on the screen, in device pixels, and whether its left
+// button is down, as the server sees them now.
+struct Pointer {
+  Point at;
+  bool leftDown = false;
+};
+Pointer PointerNow(::_XDisplay* d);
 
 // Whether the pointer's left button is down now, as the server sees it.
 bool LeftButtonDown(::_XDisplay* d);
