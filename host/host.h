@@ -104,7 +104,9 @@ class Window {
   virtual ~Window() = default;
 
   // Where the window's inside stands on the desktop and how large it is; the
-  // window manager may have moved it since SetGeometry.
+  // window manager may have moved it since SetGeometry. While Host::Drag
+  // moves it, where it stands at that moment: an end that comes during the
+  // drag keeps that place.
   virtual Rect Geometry() const = 0;
   // Moves and sizes the window's inside. The core keeps the place within
   // what the window system can hold (16-bit coordinates in device pixels).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include <QCursor>
@@ -26,9 +27,16 @@ bool LeftButtonDown() {
 
 void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
 
+// Where the server has the window now, in the toolkit's pixels.
+std::optional<QPoint> PlaceOnServer(::_XDisplay* d, const QWidget& w) {
+  const std::optional<Point> at = x11::PlaceOnScreen(d, static_cast<unsigned long>(w.winId()));
+  if (!at) return std::nullopt;
+  return QPoint(at->x, at->y) / w.devicePixelRatioF();
+}
+
 }  // namespace
 
-void Drag(QWidget& w, const std::function<void()>& pump) {
+void Drag(QtWindow& w, const std::function<void()>& pump) {
   if (!LeftButtonDown()) return;
   QWindow* handle = w.windowHandle();
   if (handle && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
@@ -68,8 +76,12 @@ void Drag(QWidget& w, const std::function<void()>& pump) {
     w.move(origin + way() / scale);
     handed = x11::AskWindowManagerToMove(d, static_cast<unsigned long>(w.winId()), p.at);
     // The window manager moves the window; the call returns only when the
-    // button is up, as the caller expects.
+    // button is up, as the caller expects. Meanwhile the window's place is
+    // read from the server at every pass: an end that comes during the move
+    // (a signal, a lost display) keeps where the window is, not where the
+    // move began.
     while (handed && LeftButtonDown()) {
+      w.SetMovedTo(PlaceOnServer(d, w));
       pump();
       Pause();
     }
@@ -88,10 +100,12 @@ void Drag(QWidget& w, const std::function<void()>& pump) {
     w.releaseMouse();
   }
   // Let the final configure notification arrive so Left and Top are current.
+  if (handed) w.SetMovedTo(PlaceOnServer(d, w));
   for (int i = 0; i < 10; ++i) {
     pump();
     Pause();
   }
+  w.SetMovedTo(std::nullopt);
 }
 
 void CentreOnScreen(QWidget& window, const std::function<void()>& pump) {

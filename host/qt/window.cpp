@@ -76,7 +76,8 @@ QtWindow::QtWindow(WindowEvents& events, const std::string& name, bool direct)
 }
 
 Rect QtWindow::Geometry() const {
-  const QRect g = geometry();
+  QRect g = geometry();
+  if (movedTo_) g.moveTopLeft(*movedTo_);
   return {g.x(), g.y(), g.width(), g.height()};
 }
 

@@ -150,6 +150,14 @@ bool AskWindowManagerToMove(::Display* d, unsigned long window, Point at) {
   return sent;
 }
 
+std::optional<Point> PlaceOnScreen(::Display* d, unsigned long window) {
+  ::Window child;
+  int x = 0, y = 0;
+  if (!XTranslateCoordinates(d, static_cast<::Window>(window), DefaultRootWindow(d), 0, 0, &x, &y, &child))
+    return std::nullopt;
+  return Point{x, y};
+}
+
 Pointer PointerNow(::Display* d) {
   ::Window root, child;
   int rx = 0, ry = 0, wx, wy;

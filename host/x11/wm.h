@@ -3,6 +3,7 @@
 // others and off taskbars, its move of a window, its close request
 // (WM_DELETE_WINDOW), and the panels' struts that make a monitor's work area.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "host/host.h"
@@ -35,6 +36,10 @@ void AddNetWmStates(::_XDisplay* d, unsigned long window, bool skipTaskbar, bool
 // that a press handled late still moves the window by the whole way the
 // pointer goes. False when it could not be asked.
 bool AskWindowManagerToMove(::_XDisplay* d, unsigned long window, Point at);
+
+// Where the server has `window`'s inside on the screen now, in device
+// pixels; none when it cannot say.
+std::optional<Point> PlaceOnScreen(::_XDisplay* d, unsigned long window);
 
 // Where the pointer is on the screen, in device pixels, and whether its left
 // button is down, as the server sees them now.
