@@ -10,7 +10,10 @@ static_assert(game::kSpeedModes == frmMenu::kSpeedItems, "one menu item for each
 Game::Game()
     : menu(frmMenu::Owner{
           .SetSpeed = [this](int mode) { form.SetSpeed(mode); },
-          .ReadPlace = [this] { return frmMenu::Place{form.Left(), form.Top()}; },
+          .ReadPlace = [this]() -> std::optional<frmMenu::Place> {
+            if (!form.HasPlace()) return std::nullopt;
+            return frmMenu::Place{form.Left(), form.Top()};
+          },
       }) {
   form.SetMenuForm({
       .MarkSpeed = [this](int mode) { menu.MarkSpeed(mode); },

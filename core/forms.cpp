@@ -1,7 +1,9 @@
 #include "core/forms.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "core/monitors.h"
 #include "core/runtime.h"
 #include "core/toplevel.h"
 #include "host/host.h"
@@ -73,6 +75,16 @@ void Window::SetBorderless(bool borderless) { HostWindow()->SetBorderless(border
 void Window::SetShowInTaskbar(bool show) {
   showInTaskbar_ = show;
   HostWindow()->SetInTaskbar(show);
+}
+
+bool Window::HasPlace() const {
+  const host::Window& w = *HostWindow();
+  const double scale = w.Scale();
+  const host::Rect g = w.Geometry();
+  const core::Point at{g.x, g.y};
+  const core::Size size{g.width, g.height};
+  return std::isfinite(scale) && scale >= 1 && size == SurfaceAccess::FormGeometry(*this).size() &&
+         KeepWithinWindowSystem(at, size, scale) == at;
 }
 
 void Window::CloseWindows() { HostWindow()->Close(); }

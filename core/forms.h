@@ -58,6 +58,13 @@ class Window : public Form, public Surface {
   void SetShowInTaskbar(bool show);
   bool ShowInTaskbar() const { return showInTaskbar_; }
 
+  // Whether Left and Top are a place the window could have had: it has its
+  // form's size, at a scale the window system shows (a finite one, at least
+  // one device pixel to a pixel), and the place lies within the window
+  // system's coordinates. A scale the toolkit took from an odd setting, or a
+  // window manager that gave the window another size, leaves it none.
+  bool HasPlace() const;
+
  protected:
   void CloseWindows() override;
   void CaptionChanged() override;

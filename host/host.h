@@ -107,7 +107,9 @@ class Window {
   virtual ~Window() = default;
 
   // Where the window's inside stands on the desktop and how large it is; the
-  // window manager may have moved it since SetGeometry.
+  // window manager may have moved it since SetGeometry. While Host::Drag
+  // moves it, where it stands at that moment: an end that comes during the
+  // drag keeps that place.
   virtual Rect Geometry() const = 0;
   // Moves and sizes the window's inside. The core keeps the place within
   // what the window system can hold (16-bit coordinates in device pixels).
@@ -458,8 +460,13 @@ class Host {
   virtual void MessageBox(const std::string& title, const std::string& text) = 0;
   // Lets the window follow the pointer while the left button, which has just
   // gone down on it, stays down; returns when it is up (a window system that
-  // never says so returns at once). The window's Geometry then holds its
-  // new place. Events run meanwhile.
+  // never says so returns at once). The window moves only once the pointer
+  // has gone past the desktop's drag threshold from where the button went
+  // down, and then by the pointer's whole way from there, however late the
+  // press is handled; a release before that is a click, which leaves the
+  // window where it was (and whose second, soon enough, comes as
+  // WindowEvents::DoubleClicked). The window's Geometry then holds its new
+  // place. Events run meanwhile.
   virtual void Drag(Window& window) = 0;
 
   // The monitors, the primary first; none where the host knows of none.

@@ -2,6 +2,7 @@
 // The hidden form that holds the popup menu: speed, version, exit.
 #include <functional>
 #include <iterator>
+#include <optional>
 
 #include "core/forms.h"
 #include "core/menu.h"
@@ -17,7 +18,8 @@ class frmMenu : public core::Window {
   // The two calls the menu makes on the game window it belongs to.
   struct Owner {
     std::function<void(int mode)> SetSpeed;  // the tick interval of speed mode `mode`
-    std::function<Place()> ReadPlace;
+    // Nothing when the window has no place it could have had.
+    std::function<std::optional<Place>()> ReadPlace;
   };
 
   // One item for each speed mode, normal first.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +22,9 @@
 
 #include <xcb/xcb.h>
 
+#include "host/host.h"
+#include "host/posix/start_watch.h"
+
 namespace host::qt {
 namespace {
 
@@ -30,39 +34,73 @@ constexpr auto kAnswerWithin = std::chrono::milliseconds(750);
 
 std::string g_program;
 
-void Say(const std::string& line) { std::fprintf(stderr, "%s: %s\n", g_program.c_str(), line.c_str()); }
-
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
   return v ? v : "";
 }
 
-enum class Answer { Opened, Refused, Silent };
+enum class Answer { Opened, Refused, Silent, NoScreen };
+
+struct XOpening {
+  Answer answer = Answer::Refused;
+  int screen = 0;  // the screen the name asks for
+  // Opened: the connection, left open for the watch over the toolkit's start.
+  xcb_connection_t* connection = nullptr;
+};
 
 // The toolkit waits as long as it takes for the server's first reply; a
 // server that accepts the connection and never replies (stopped, say) must
 // not hang the program, so an opening is watched from here first. Only the
 // connection's setup is asked for: the toolkit makes its own connection
-// straight after, and this one is on the way to the first frame.
-Answer OpenX(const std::string& name) {
+// straight after, and this one is on the way to the first frame. The toolkit
+// aborts on a screen the server does not have (":0.1" with screen 0 alone):
+// the setup's list of screens says so first.
+XOpening OpenX(const std::string& name) {
   struct State {
     std::mutex m;
     std::condition_variable cv;
-    bool done = false, opened = false;
+    bool done = false, abandoned = false;
+    XOpening opening;
   };
   auto state = std::make_shared<State>();
   std::thread([state, name] {
-    xcb_connection_t* c = xcb_connect(name.c_str(), nullptr);
-    const bool opened = xcb_connection_has_error(c) == 0;
-    xcb_disconnect(c);
+    XOpening o;
+    xcb_connection_t* c = xcb_connect(name.c_str(), &o.screen);
+    if (xcb_connection_has_error(c) == 0)
+      o.answer = o.screen >= 0 && o.screen < xcb_setup_roots_length(xcb_get_setup(c)) ? Answer::Opened
+                                                                                    : Answer::NoScreen;
     std::lock_guard lock(state->m);
+    if (o.answer == Answer::Opened && !state->abandoned) {
+      o.connection = c;
+    } else {
+      xcb_disconnect(c);
+    }
     state->done = true;
-    state->opened = opened;
+    state->opening = o;
     state->cv.notify_all();
   }).detach();
   std::unique_lock lock(state->m);
-  if (!state->cv.wait_for(lock, kAnswerWithin, [&] { return state->done; })) return Answer::Silent;
-  return state->opened ? Answer::Opened : Answer::Refused;
+  if (!state->cv.wait_for(lock, kAnswerWithin, [&] { return state->done; })) {
+    state->abandoned = true;
+    return {Answer::Silent};
+  }
+  return state->opening;
+}
+
+// The connection that opened the display, kept open while the toolkit starts
+// (WatchTheToolkitStart), to tell whether the server is still there.
+xcb_connection_t* g_watching = nullptr;
+
+// The toolkit's start-up on X11 talks to the server at length, and a server
+// that goes away meanwhile ends it in whichever way the toolkit meets the
+// loss. Until the host's own handling of a lost display takes over
+// (EndStartWatch), such an end is told in one line naming the display, with
+// status 1.
+void WatchTheToolkitStart(xcb_connection_t* connection, const std::string& display) {
+  g_watching = connection;
+  posix::WatchStart(xcb_get_file_descriptor(connection),
+                    g_program + ": cannot open display " + display + ": it went away during the start\n",
+                    kFatalExitCode);
 }
 
 // The compositor's socket, asked for one round trip (wl_display.sync): the
@@ -105,6 +143,30 @@ bool Opened(Answer answer, const std::string& what) {
 }
 
 }  // namespace
+
+void EndStartWatch() {
+  if (!g_watching) return;
+  posix::EndStartWatch();
+  xcb_disconnect(g_watching);
+  g_watching = nullptr;
+}
+
+void Say(const std::string& line) { std::fprintf(stderr, "%s: %s\n", g_program.c_str(), line.c_str()); }
+
+void IgnoreOddScaleFactor() {
+  const char* value = std::getenv("QT_SCALE_FACTOR");
+  if (!value || !*value) return;
+  // Read before the toolkit sets the user's locale: a point is the decimal
+  // point, as the toolkit reads it.
+  char* end = nullptr;
+  const double factor = std::strtod(value, &end);
+  while (end && (*end == ' ' || *end == '\t')) ++end;
+  if (end != value && *end == '\0' && std::isfinite(factor) && factor >= 1) return;
+  std::string shown;
+  for (const char* c = value; *c && shown.size() < 40; ++c) shown += *c >= ' ' && *c <= '~' ? *c : '?';
+  Say("QT_SCALE_FACTOR=" + shown + " is left aside: a scale factor is a finite number, at least 1");
+  unsetenv("QT_SCALE_FACTOR");
+}
 
 void ChooseEventLoop() { setenv("QT_NO_GLIB", "1", 0); }
 
@@ -186,7 +248,14 @@ bool ChooseWindowSystem(const std::string& who) {
       Say("cannot open an X display: DISPLAY is not set");
       return false;
     }
-    return Opened(OpenX(x), "display " + x);
+    const XOpening opening = OpenX(x);
+    if (opening.answer == Answer::NoScreen) {
+      Say("cannot open display " + x + ": it has no screen " + std::to_string(opening.screen));
+      return false;
+    }
+    if (!Opened(opening.answer, "display " + x)) return false;
+    WatchTheToolkitStart(opening.connection, x);
+    return true;
   }
   if (name == "wayland") {
     const std::string socket = wayland.empty() ? "wayland-0" : wayland;

@@ -24,11 +24,30 @@ std::optional<std::string> TakeWindowSystemOptions(int& argc, char** argv);
 // since only there can the window keep its place, stay on top and read the
 // global keyboard; Wayland only where there is no X display. Says on
 // standard error, in one line, what a Wayland session costs. Then checks
-// that the display answers. Returns false, having said in one line which
-// display could not be opened, when there is none to run on; the toolkit
-// would abort there. `speaker` is who says it. Call it after
-// TakeWindowSystemOptions, before the application object exists.
+// that the display answers and has the screen asked for. Returns false,
+// having said in one line which display could not be opened, when there is
+// none to run on; the toolkit would abort there. On X11 it then watches over
+// the toolkit's start-up until EndStartWatch: a server that goes away
+// meanwhile ends the program with one line naming the display and
+// kFatalExitCode, whatever the toolkit makes of the loss. `speaker` is who
+// says it. Call it after TakeWindowSystemOptions, before the application
+// object exists.
 bool ChooseWindowSystem(const std::string& speaker);
+
+// The host's own handling of a lost display is in place: the watch over the
+// toolkit's start-up ends, and what the toolkit wrote to standard error
+// meanwhile goes out.
+void EndStartWatch();
+
+// One line on standard error, said by the program as ChooseWindowSystem
+// named it.
+void Say(const std::string& line);
+
+// A scale factor (QT_SCALE_FACTOR) that is not a finite number of at least 1
+// is left aside, with one line on standard error: the toolkit would take 0,
+// "nan" or -1 and show no window, or one a pixel wide, and "two" it ignores
+// without a word. Call it before the application object exists.
+void IgnoreOddScaleFactor();
 
 // Picks the toolkit's own event loop over GLib's when the user has not
 // (QT_NO_GLIB): the game wakes once a tick for one timer and a socket, and

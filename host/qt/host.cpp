@@ -2,6 +2,7 @@
 // the dialog; X11 (host/x11/) for the frame put, the global keys and the
 // window manager; POSIX (host/posix/) for signals, files and the program's
 // own place.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -14,7 +15,6 @@
 #include <QEventLoop>
 #include <QIcon>
 #include <QMessageBox>
-#include <QScreen>
 #include <QTimerEvent>
 
 #include "host/host.h"
@@ -28,6 +28,7 @@
 #include "host/qt/keys_focus.h"
 #include "host/qt/menu.h"
 #include "host/qt/messages.h"
+#include "host/qt/monitors.h"
 #include "host/qt/toolkit_x11.h"
 #include "host/qt/window.h"
 #include "host/x11/connection.h"
@@ -40,6 +41,21 @@ namespace host::qt {
 namespace {
 
 EndingEvents* gEndings = nullptr;
+
+// The toolkit's connection and the display's name, taken once the toolkit
+// has started: the loss is told from them after the connection is gone, and
+// from any of the toolkit's threads.
+std::atomic<xcb_connection_t*> gConnection{nullptr};
+std::string gDisplayName;
+QtMessageHandler gToolkitMessages = nullptr;
+
+// Once the display has gone the toolkit complains of it in lines of its own,
+// a different few each time: the program's end says it in one.
+void QuietOnceTheDisplayIsGone(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  xcb_connection_t* c = gConnection.load();
+  if (c && xcb_connection_has_error(c)) return;
+  gToolkitMessages(type, context, text);
+}
 
 // Before the program has its forms there is nothing to unload.
 void EndSession() {
@@ -75,7 +91,7 @@ class QtTimer : public QObject, public Timer {
 // keeps what must be kept, then ends at once, before the rest of them touch
 // the dead connection.
 void AtExit() {
-  xcb_connection_t* c = ToolkitConnection();
+  xcb_connection_t* c = gConnection.load();
   if (c && xcb_connection_has_error(c)) DisplayGone();
 }
 
@@ -92,6 +108,13 @@ class QtHost : public Host {
     // replace them.
     x11::OnConnectionLost(DisplayGone);
     std::atexit(AtExit);
+    if (::_XDisplay* d = ToolkitDisplay()) {
+      gDisplayName = x11::DisplayName(d);
+      gConnection = ToolkitConnection();
+      gToolkitMessages = qInstallMessageHandler(QuietOnceTheDisplayIsGone);
+    }
+    // From here on a lost display ends through DisplayGone.
+    EndStartWatch();
     posix::TakeEndingSignals([] {
       // The application object stays until the program ends: the program
       // ends from the loop, and the loop is never left.
@@ -162,16 +185,7 @@ class QtHost : public Host {
     if (auto* w = dynamic_cast<QtWindow*>(&window)) qt::Drag(*w, [this] { Pump(); });
   }
 
-  std::vector<Monitor> Monitors() override {
-    std::vector<Monitor> all;
-    QScreen* primary = QGuiApplication::primaryScreen();
-    if (!primary) return all;
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    all.push_back(MonitorOf(*primary, screens.size()));
-    for (QScreen* s : screens)
-      if (s != primary) all.push_back(MonitorOf(*s, screens.size()));
-    return all;
-  }
+  std::vector<Monitor> Monitors() override { return DesktopMonitors(); }
 
   ProgramPaths Program() override { return program_; }
   FileSystem& Files() override { return files_; }
@@ -186,21 +200,6 @@ class QtHost : public Host {
   void Pump() {
     if (loop_) loop_->FramesDue();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-  }
-
-  static Monitor MonitorOf(QScreen& screen, qsizetype screens) {
-    const QRect g = screen.geometry();
-    Monitor m{{g.x(), g.y(), g.width(), g.height()}, screen.availableGeometry().height()};
-    // With several monitors the toolkit gives each its whole height: the
-    // panels that stand on this one are taken off here.
-    ::_XDisplay* d = ToolkitDisplay();
-    if (d && screens >= 2) {
-      const double scale = screen.devicePixelRatio();
-      const Rect device{g.x(), g.y(), static_cast<int>(std::lround(g.width() * scale)),
-                        static_cast<int>(std::lround(g.height() * scale))};
-      m.workAreaHeight = x11::WorkAreaHeight(d, device, scale);
-    }
-    return m;
   }
 
   QApplication app_;
@@ -219,6 +218,7 @@ void DisplayGone() {
   static bool ran = false;
   if (!ran) {
     ran = true;
+    Say("lost display " + gDisplayName + ": its server went away");
     if (gEndings) gEndings->DisplayLost();
   }
   std::fflush(nullptr);
@@ -234,6 +234,7 @@ std::unique_ptr<Host> Make(int& argc, char** argv, const ProgramFacts& facts) {
   const std::optional<std::string> platformOption = qt::TakeWindowSystemOptions(argc, argv);
   if (!qt::ChooseWindowSystem(speaker)) return nullptr;
   qt::SortToolkitMessages(speaker, platformOption);
+  qt::IgnoreOddScaleFactor();
   qt::ChooseEventLoop();
   qt::LoadNoInputMethod();
   qt::StartNoSessionBus();

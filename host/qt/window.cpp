@@ -76,7 +76,8 @@ QtWindow::QtWindow(WindowEvents& events, const std::string& name, bool direct)
 }
 
 Rect QtWindow::Geometry() const {
-  const QRect g = geometry();
+  QRect g = geometry();
+  if (movedTo_) g.moveTopLeft(*movedTo_);
   return {g.x(), g.y(), g.width(), g.height()};
 }
 
@@ -90,10 +91,12 @@ void QtWindow::SetGeometry(Rect r) {
 void QtWindow::SetTitle(const std::string& title) { setWindowTitle(QString::fromStdString(title)); }
 
 void QtWindow::SetInTaskbar(bool inTaskbar) {
+  // Taskbars and pagers leave out a window that carries the EWMH states
+  // saying so, which are added when the window is kept above. The toolkit's
+  // tool window is not used for it: that makes the window a utility window,
+  // which XWayland's window manager under weston places where it likes, not
+  // where the window asks, and does not paint until the pointer moves.
   inTaskbar_ = inTaskbar;
-  // A tool window stays off most taskbars; the EWMH state added when the
-  // window is kept above covers the rest.
-  setWindowFlag(Qt::Tool, !inTaskbar);
 }
 
 void QtWindow::KeepAbove(bool show) {

@@ -6,6 +6,8 @@
 // request a frame (host/x11/frame_put.h), and the toolkit paints nothing:
 // no backing store. Elsewhere, and on a scaled display, the toolkit paints
 // the frame, enlarged by whole pixels.
+#include <optional>
+
 #include <QPoint>
 #include <QWidget>
 
@@ -36,6 +38,11 @@ class QtWindow : public QWidget, public host::Window {
   // The window manager's close, as it came from the window system.
   void RequestClose() { events_.CloseRequested(); }
 
+  // Where the window manager has the window while it moves it, which the
+  // toolkit hears of only once the move is over; none once the toolkit knows
+  // the place again. Geometry answers with it meanwhile.
+  void SetMovedTo(std::optional<QPoint> at) { movedTo_ = at; }
+
   QPaintEngine* paintEngine() const override;
 
  protected:
@@ -50,6 +57,7 @@ class QtWindow : public QWidget, public host::Window {
   WindowEvents& events_;
   bool direct_;
   bool inTaskbar_ = true;
+  std::optional<QPoint> movedTo_;
 };
 
 // Where on the screen the latest mouse press on one of the program's windows

@@ -1,5 +1,9 @@
 #pragma once
-// The X11 connection's end: what Xlib does when the server goes away.
+// The X11 connection: its name, and what Xlib does when the server goes
+// away.
+#include <string>
+
+struct _XDisplay;
 
 namespace host::x11 {
 
@@ -8,5 +12,8 @@ namespace host::x11 {
 // never returns (exit() would run the exit handlers, which touch the dead
 // connection).
 void OnConnectionLost(void (*lost)());
+
+// The display's name as the connection was opened with it (":1", say).
+std::string DisplayName(::_XDisplay* d);
 
 }  // namespace host::x11

@@ -25,6 +25,10 @@ namespace {
 // in the layouts of the extension's header: its library is code that only
 // this process would map, loaded at every start for them.
 xcb_extension_t g_xinput = {"XInputExtension", 0};
+// XKB's events are only recognised here, by the extension's first event
+// number and the kind in each event's second byte.
+xcb_extension_t g_xkb = {"XKEYBOARD", 0};
+constexpr std::uint8_t kXkbNewKeyboardNotify = 0, kXkbMapNotify = 1;
 
 // Sends one request of the extension: `request` starts with the four header
 // bytes that xcb fills in and is padded to whole words.
@@ -90,6 +94,14 @@ bool AtOrAfter(std::uint32_t serial, std::uint32_t than) { return static_cast<st
 // without the releases), and after the thread slept, when the events of that
 // time may still wait in the toolkit's queue.
 //
+// The key codes that give each key come from the server's key map, and
+// follow it when it changes: xmodmap's changes come as a core MappingNotify,
+// which every client gets, and as XKB's map notify; a whole keymap loaded
+// (setxkbmap) comes as XKB's new keyboard notify alone. The toolkit selects
+// both of XKB's on this connection for its own keyboard. The map is read
+// again at the next key event or query after such a notice: a change comes
+// as a burst of them, and the key events after it need the new codes.
+//
 // Grabs hide nothing: from XInput 2.1 on the server sends raw events to every
 // client that selected them, during another client's keyboard grab too, and
 // during one of the toolkit's own, which it only ever takes on its own
@@ -99,10 +111,9 @@ class X11Keys : public XInputKeys {
  public:
   // `mapping` and `selected` were asked for already, so that their answers
   // come in the same wait as the others'.
-  X11Keys(xcb_connection_t* c, xcb_window_t root, std::uint8_t xiOpcode, xcb_get_keyboard_mapping_cookie_t mapping,
-          unsigned selected, std::function<void()> activity)
-      : c_(c), root_(root), xi_(xiOpcode), activity_(std::move(activity)) {
-    for (int& vk : vkOf_) vk = -1;
+  X11Keys(xcb_connection_t* c, xcb_window_t root, std::uint8_t xiOpcode, int xkbFirstEvent,
+          xcb_get_keyboard_mapping_cookie_t mapping, unsigned selected, std::function<void()> activity)
+      : c_(c), root_(root), xi_(xiOpcode), xkbEvent_(xkbFirstEvent), activity_(std::move(activity)) {
     LoadKeyCodes(mapping);
     Select(selected);
     ReadKeyMap();
@@ -136,7 +147,17 @@ class X11Keys : public XInputKeys {
 
   void Take(const void* message) override {
     const auto* ev = static_cast<const xcb_generic_event_t*>(message);
-    if ((ev->response_type & 0x7F) != XCB_GE_GENERIC) return;
+    const int type = ev->response_type & 0x7F;
+    if (type == XCB_MAPPING_NOTIFY || (type == xkbEvent_ && (ev->pad0 == kXkbNewKeyboardNotify ||
+                                                             ev->pad0 == kXkbMapNotify))) {
+      if (type != XCB_MAPPING_NOTIFY ||
+          static_cast<const xcb_mapping_notify_event_t*>(message)->request == XCB_MAPPING_KEYBOARD) {
+        codesStale_ = true;
+        activity_();
+      }
+      return;
+    }
+    if (type != XCB_GE_GENERIC) return;
     const auto* ge = reinterpret_cast<const xcb_ge_generic_event_t*>(ev);
     if (ge->extension != xi_) return;
     switch (ge->event_type) {
@@ -157,6 +178,7 @@ class X11Keys : public XInputKeys {
 
  private:
   void Key(std::uint32_t code, bool down, std::uint32_t serial) {
+    FollowKeyMap();
     if (code >= 256 || vkOf_[code] < 0) return;
     // An event the server made before the map was read is already in it.
     if (AtOrAfter(serial, mapSerial_)) held_[code] = down;
@@ -168,9 +190,18 @@ class X11Keys : public XInputKeys {
   }
 
   void Refresh() {
+    FollowKeyMap();
     if (!stale_) return;
     stale_ = false;
     ReadKeyMap();
+  }
+
+  void FollowKeyMap() {
+    if (!codesStale_) return;
+    codesStale_ = false;
+    const xcb_setup_t* setup = xcb_get_setup(c_);
+    LoadKeyCodes(xcb_get_keyboard_mapping(c_, setup->min_keycode,
+                                          static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1)));
   }
 
   void ReadKeyMap() {
@@ -185,6 +216,8 @@ class X11Keys : public XInputKeys {
   // The first key code that gives each key's symbol, looked up column by
   // column as Xlib does.
   void LoadKeyCodes(xcb_get_keyboard_mapping_cookie_t mapping) {
+    for (Codes& codes : codes_) codes.count = 0;
+    for (int& vk : vkOf_) vk = -1;
     const xcb_setup_t* setup = xcb_get_setup(c_);
     const int first = setup->min_keycode, count = setup->max_keycode - setup->min_keycode + 1;
     xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(c_, mapping, nullptr);
@@ -254,6 +287,8 @@ class X11Keys : public XInputKeys {
   xcb_connection_t* c_;
   xcb_window_t root_;
   std::uint8_t xi_;
+  int xkbEvent_;  // XKB's first event number; -1 without XKB
+  bool codesStale_ = false;
   std::function<void()> activity_;
   // Per key: the key codes that give it, at most one per symbol. Asked some
   // sixteen times a tick, so kept in place rather than behind a pointer.
@@ -279,8 +314,9 @@ class X11Keys : public XInputKeys {
 std::unique_ptr<XInputKeys> MakeXInputKeys(xcb_connection_t* c, std::function<void()> activity) {
   if (!c) return nullptr;
   // Each wait below answers all that was asked before it: the start waits
-  // for three answers from the server, not five.
+  // for three answers from the server, not six.
   xcb_prefetch_extension_data(c, &g_xinput);
+  xcb_prefetch_extension_data(c, &g_xkb);
   const xcb_setup_t* setup = xcb_get_setup(c);
   const xcb_get_keyboard_mapping_cookie_t mapping = xcb_get_keyboard_mapping(
       c, setup->min_keycode, static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1));
@@ -303,7 +339,9 @@ std::unique_ptr<XInputKeys> MakeXInputKeys(xcb_connection_t* c, std::function<vo
     xcb_discard_reply(c, mapping.sequence);
     return nullptr;
   }
-  return std::make_unique<X11Keys>(c, root, xi->major_opcode, mapping, selected, std::move(activity));
+  const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(c, &g_xkb);
+  return std::make_unique<X11Keys>(c, root, xi->major_opcode, xkb && xkb->present ? xkb->first_event : -1, mapping,
+                                   selected, std::move(activity));
 }
 
 }  // namespace host::x11

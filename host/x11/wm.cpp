@@ -26,11 +26,9 @@ struct Reserved {
 std::vector<Reserved> PanelReservations(::Display* d) {
   std::vector<Reserved> found;
   const ::Window root = DefaultRootWindow(d);
-  ::Window rootReturn;
-  int x, y;
-  unsigned int width = 0, height = 0, border, depth;
-  if (!XGetGeometry(d, root, &rootReturn, &x, &y, &width, &height, &border, &depth)) return found;
-  const int w = static_cast<int>(width), h = static_cast<int>(height);
+  const Size size = RootSize(d);
+  if (size.width <= 0 || size.height <= 0) return found;
+  const int w = size.width, h = size.height;
   for (long client : Property32(d, root, "_NET_CLIENT_LIST", XA_WINDOW)) {
     const auto window = static_cast<::Window>(client);
     std::vector<long> s = Property32(d, window, "_NET_WM_STRUT_PARTIAL", XA_CARDINAL);
@@ -74,6 +72,14 @@ std::vector<long> Property32(::Display* d, unsigned long w, const char* name, un
   }
   if (data) XFree(data);
   return values;
+}
+
+Size RootSize(::Display* d) {
+  ::Window rootReturn;
+  int x, y;
+  unsigned int width = 0, height = 0, border, depth;
+  if (!XGetGeometry(d, DefaultRootWindow(d), &rootReturn, &x, &y, &width, &height, &border, &depth)) return {};
+  return {static_cast<int>(width), static_cast<int>(height)};
 }
 
 bool WindowManagerRuns(::Display* d) {
@@ -144,13 +150,23 @@ bool AskWindowManagerToMove(::Display* d, unsigned long window, Point at) {
   return sent;
 }
 
-bool LeftButtonDown(::Display* d) {
+std::optional<Point> PlaceOnScreen(::Display* d, unsigned long window) {
+  ::Window child;
+  int x = 0, y = 0;
+  if (!XTranslateCoordinates(d, static_cast<::Window>(window), DefaultRootWindow(d), 0, 0, &x, &y, &child))
+    return std::nullopt;
+  return Point{x, y};
+}
+
+Pointer PointerNow(::Display* d) {
   ::Window root, child;
-  int rx, ry, wx, wy;
+  int rx = 0, ry = 0, wx, wy;
   unsigned int mask = 0;
   XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
-  return (mask & Button1Mask) != 0;
+  return {{rx, ry}, (mask & Button1Mask) != 0};
 }
+
+bool LeftButtonDown(::Display* d) { return PointerNow(d).leftDown; }
 
 CloseRequests::CloseRequests(xcb_connection_t* c) {
   // Both asked before either answer is awaited: one round trip.

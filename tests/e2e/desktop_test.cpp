@@ -170,6 +170,10 @@ struct Unopened {
   std::map<std::string, std::string> env;  // besides a private XDG_RUNTIME_DIR
   bool stopServer;                          // DISPLAY names a server that accepts and never answers
   std::string named;                        // what the line names
+  // A screen the running server does not have (it has screen 0 alone), named
+  // in DISPLAY or, with `screenOption`, by -display.
+  std::string screen{};
+  bool screenOption = false;
 };
 
 void PrintTo(const Unopened& u, std::ostream* os) { *os << u.name; }
@@ -192,6 +196,15 @@ TEST_P(NoDisplay, OneLineNamesTheDisplayAndTheExitStatusIsOne) {
     o.env["DISPLAY"] = X().DisplayName();
     named = X().DisplayName();
     ASSERT_EQ(kill(X().ServerPid(), SIGSTOP), 0);
+  }
+  if (!u.screen.empty()) {
+    named = X().DisplayName() + u.screen;
+    if (u.screenOption) {
+      o.env["DISPLAY"] = X().DisplayName();
+      o.argv.insert(o.argv.end(), {"-display", named});
+    } else {
+      o.env["DISPLAY"] = named;
+    }
   }
   o.workingDir = copy.Folder();
   o.stdoutPath = copy.LogPath("out");
@@ -219,6 +232,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Unopened{"NeitherX11NorWayland", {}, false, "DISPLAY nor WAYLAND_DISPLAY"},
                       Unopened{"AnXServerThatDoesNotAnswer", {}, true, ""},
                       Unopened{"AnXDisplayWithNoServer", {{"DISPLAY", ":987"}}, false, "display :987"},
+                      Unopened{"AScreenTheServerDoesNotHaveByOption", {}, false, "", ".1", true},
+                      Unopened{"AScreenTheServerDoesNotHaveInDisplay", {}, false, "", ".7"},
                       Unopened{"NoCompositorOnTheWaylandSocket", {{"WAYLAND_DISPLAY", "quibbet-none"}}, false,
                                "quibbet-none"}),
     [](const auto& info) { return std::string(info.param.name); });

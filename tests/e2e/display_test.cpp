@@ -1,7 +1,10 @@
 // The game and its display: an X server that goes away under it, and a
 // display scaled up by Qt.
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <thread>
 
 #include "e2e.h"
 #include "game_frame.h"
@@ -68,6 +71,7 @@ TEST_P(ServerGone, TheGameEndsAndDoesNotSpin) {
     ASSERT_TRUE(WaitForPopupMenu()) << "no popup menu opened";
   }
 
+  const std::string display = X().DisplayName();
   const pid_t pid = game_->Pid();
   const auto before = CpuTime(pid);
   ASSERT_TRUE(before);
@@ -87,9 +91,15 @@ TEST_P(ServerGone, TheGameEndsAndDoesNotSpin) {
   // Ending with a complaint is right; a crash on the way out is not.
   EXPECT_TRUE(status.exited) << "the game ended by " << Describe(status) << "\n" << game_->Output();
   EXPECT_EQ(status.code, 1) << "a fatal end must not read as a clean one\n" << game_->Output();
+  const std::string err = game_->Stderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find(display), std::string::npos) << err;
   // A process that loops on a dead connection burns a whole core until the
   // deadline; one that notices and ends uses next to nothing.
   EXPECT_LT(used - *before, 1000ms) << "CPU time from the server's end to the game's";
+  // The place it had is kept: the centred one, no file having been there.
+  EXPECT_EQ(copy_.ReadIni(), "[Data]\r\nX=" + std::to_string(at_.x * kTwipsPerPixel) + "\r\nY=" +
+                                 std::to_string(at_.y * kTwipsPerPixel) + "\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(While, ServerGone, ::testing::Values(Doing::Waiting, Doing::Playing, Doing::InTheMenu),
@@ -98,6 +108,31 @@ INSTANTIATE_TEST_SUITE_P(While, ServerGone, ::testing::Values(Doing::Waiting, Do
                                   : info.param == Doing::Playing ? std::string("Playing")
                                                                  : std::string("InTheMenu");
                          });
+
+// A server that goes away while the toolkit starts, a few milliseconds in
+// (it talks to the server at length there, long before the window is up):
+// the game ends as on a display that was never there, in one line naming it
+// and with status 1, and the stored place stays as it was.
+TEST(ServerGoneAtTheStart, OneLineNamesTheDisplayAndTheExitStatusIsOne) {
+  ProgramCopy copy(ProgramPath("E2E_PATH_QUIBBET", E2E_PATH_QUIBBET));
+  const std::string ini = "[Data]\r\nX=1500\r\nY=3000\r\n";
+  for (int ms : {10, 11, 12, 13, 14})
+    for (int round = 1; round <= 4; ++round) {
+      SCOPED_TRACE(std::to_string(ms) + " ms after the start, round " + std::to_string(round));
+      copy.WriteIni(ini);
+      XSession x({.windowManager = false});
+      const auto game = x.Launch(copy.Executable(), copy.Folder());
+      std::this_thread::sleep_for(Millis(ms));
+      x.KillServer();
+      const auto status = game->WaitForExit();
+      ASSERT_TRUE(status) << "the game still runs without its server";
+      EXPECT_TRUE(status->exited && status->code == 1) << "the game ended with " << Describe(*status);
+      const std::string err = game->Stderr();
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+      EXPECT_NE(err.find(x.DisplayName()), std::string::npos) << err;
+      EXPECT_EQ(copy.ReadIni(), ini);
+    }
+}
 
 // ---------------------------------------------------------------- scaling
 
@@ -154,6 +189,61 @@ TEST_F(GameOnDisplay, AtScaleTwoEveryPixelIsATwoByTwoBlockAndTheGamePlays) {
   c.SaveArtefact("in-play", 4);
   EXPECT_EQ(split, "");
   EXPECT_TRUE(walked) << "the player did not walk: " << steps << " steps seen";
+}
+
+// A scale factor that is not a finite number of at least 1 (none, a fraction,
+// a negative one, not a number at all) is left aside with one line: the game
+// runs at one to one, and its exit stores where the window stands.
+struct OddFactor {
+  const char* name;
+  const char* value;
+};
+void PrintTo(const OddFactor& f, std::ostream* os) { *os << "QT_SCALE_FACTOR=" << f.value; }
+
+class OddScale : public GameOnDisplay, public ::testing::WithParamInterface<OddFactor> {};
+
+TEST_P(OddScale, IsLeftAsideWithOneLineAndTheExitStoresWhereTheWindowStands) {
+  copy_.WriteIni("[Data]\r\nX=1500\r\nY=750\r\n");
+  ASSERT_NO_FATAL_FAILURE(StartGame({{"QT_SCALE_FACTOR", GetParam().value}}));
+  EXPECT_EQ(at_, (Rect{100, 50, kSize, kSize}));
+  const std::string err = game_->Stderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("QT_SCALE_FACTOR"), std::string::npos) << err;
+
+  // Moved first, so that what the exit stores is the place the window has.
+  ASSERT_TRUE(X().Xdotool({"windowmove", std::to_string(window_), "300", "200"}));
+  ASSERT_TRUE(WaitUntil([&] { return X().Describe(window_).geometry == Rect{300, 200, kSize, kSize}; }))
+      << X().Describe(window_);
+  ASSERT_TRUE(X().Ping(window_)) << "the game did not answer";
+  ASSERT_EQ(kill(game_->Pid(), SIGTERM), 0);
+  EXPECT_TRUE(EndsCleanly());
+  EXPECT_EQ(copy_.ReadIni(), "[Data]\r\nX=4500\r\nY=3000\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Factors, OddScale,
+                         ::testing::Values(OddFactor{"Zero", "0"}, OddFactor{"NotANumber", "nan"},
+                                           OddFactor{"MinusOne", "-1"}, OddFactor{"Infinite", "inf"},
+                                           OddFactor{"AHalf", "0.5"}, OddFactor{"AWord", "two"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A factor of 1000 is a number the toolkit takes, and the screen cannot hold
+// the window at it: the window manager gives the window a size of its own,
+// and the window stands nowhere the game put it. The exit leaves the stored
+// place as it was.
+TEST_F(GameOnDisplay, AtAScaleTheScreenCannotHoldTheExitLeavesTheStoredPlace) {
+  const std::string ini = "[Data]\r\nX=1500\r\nY=750\r\n";
+  copy_.WriteIni(ini);
+  game_ = X().Launch(copy_.Executable(), copy_.Folder(), {{"QT_SCALE_FACTOR", "1000"}});
+  const auto id = X().WaitForWindow({.title = "Form1", .pid = game_->Pid(), .viewable = true}, kStartTimeout);
+  ASSERT_TRUE(id) << "no window \"Form1\" came up\n" << game_->Output();
+  window_ = *id;
+  const WindowInfo shown = Settled();
+  EXPECT_NE(shown.geometry.width, kSize * 1000) << shown;
+  ASSERT_TRUE(X().Ping(window_)) << "the game did not answer";
+  ASSERT_EQ(kill(game_->Pid(), SIGTERM), 0);
+  EXPECT_TRUE(EndsCleanly());
+  EXPECT_EQ(copy_.ReadIni(), ini);
+  EXPECT_EQ(game_->Stderr(), "");
 }
 
 }  // namespace

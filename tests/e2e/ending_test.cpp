@@ -262,6 +262,52 @@ TEST_P(ServerKilled, AfterADragTheDraggedPlaceIsSaved) {
 INSTANTIATE_TEST_SUITE_P(Desktops, ServerKilled, ::testing::Values(true, false),
                          [](const auto& info) { return std::string(info.param ? "WindowManager" : "BareServer"); });
 
+// The game ended while a drag is under way, the button still held: the place
+// kept is where the window is then, not where the drag began.
+struct EndOfADrag {
+  const char* name;
+  bool windowManager;
+  bool serverKilled;  // else SIGTERM, the end of the session
+};
+void PrintTo(const EndOfADrag& e, std::ostream* os) { *os << e.name; }
+
+class DuringADrag : public Ending, public ::testing::WithParamInterface<EndOfADrag> {
+ protected:
+  XSession::Options SessionOptions() const override { return {.windowManager = GetParam().windowManager}; }
+};
+
+TEST_P(DuringADrag, TheEndKeepsWhereTheWindowIs) {
+  copy_.WriteIni("[Data]\r\nX=1500\r\nY=750\r\n");
+  ASSERT_NO_FATAL_FAILURE(StartGame());
+  place_ = Settled().geometry;
+  ASSERT_EQ(place_.x, 100);
+  // Column 0 is the form's own surface whatever the figures do.
+  ASSERT_TRUE(X().MouseMove(place_.x, place_.y + 16));
+  ASSERT_TRUE(X().MouseDown(1));
+  for (int i = 1; i <= 10; ++i) ASSERT_TRUE(X().MouseMove(place_.x + 17 * i, place_.y + 16 + 9 * i));
+  ASSERT_TRUE(WaitUntil([&] { return X().Describe(window_).geometry.x == place_.x + 170; })) << X().Describe(window_);
+  const Rect dragged = Settled().geometry;
+  ASSERT_EQ(dragged.y, place_.y + 90);
+  // The game has read everything the server sent it until now once it
+  // answers; the button is still down.
+  ASSERT_TRUE(X().Ping(window_)) << "the game did not answer";
+  if (GetParam().serverKilled) {
+    X().KillServer();
+    EXPECT_TRUE(EndsWith(1));
+  } else {
+    ASSERT_EQ(::kill(game_->Pid(), SIGTERM), 0);
+    EXPECT_TRUE(EndsWith(0));
+  }
+  EXPECT_EQ(copy_.ReadIni(), StoredPlace(dragged.x, dragged.y));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, DuringADrag,
+                         ::testing::Values(EndOfADrag{"SignalWithAWindowManager", true, false},
+                                           EndOfADrag{"ServerKilledWithAWindowManager", true, true},
+                                           EndOfADrag{"SignalOnABareServer", false, false},
+                                           EndOfADrag{"ServerKilledOnABareServer", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------------- double-clicks
 
 // (That the left button's double-click ends it, the window's own tests show.)

@@ -82,6 +82,7 @@ TEST_F(Startup, OpensOneBorderlessAlwaysOnTopWindowWithoutATaskbarEntry) {
   EXPECT_FALSE(w.Decorated()) << w;
   EXPECT_TRUE(w.HasState("_NET_WM_STATE_ABOVE")) << w;
   EXPECT_TRUE(w.HasState("_NET_WM_STATE_SKIP_TASKBAR")) << w;
+  EXPECT_TRUE(w.HasState("_NET_WM_STATE_SKIP_PAGER")) << w;
   EXPECT_EQ(X().FindWindows({.title = "Form1", .pid = game_->Pid()}).size(), 1u);
 
   // Another window that takes the focus and is raised stays below it.

@@ -316,6 +316,54 @@ TEST_F(X11Keys, AChangeOfTheInputDevicesIsToldAsKeyActivity) {
   EXPECT_TRUE(Reports(VK_UP, 0));
 }
 
+// The server's key map changed under the source: a key comes from another
+// key code from then on, and the source follows, as it does for a layout
+// switch. xmodmap changes the core map (MappingNotify, and XKB's map notify
+// to a client that uses XKB); setxkbmap loads a whole keymap (XKB's new
+// keyboard notify alone).
+struct Remap {
+  const char* name;
+  std::vector<std::string> tool;
+  std::vector<std::pair<const char*, int>> keys;  // each keysym, and the key it must be
+};
+
+void PrintTo(const Remap& r, std::ostream* os) { *os << r.name; }
+
+class KeyMapChanged : public X11Keys, public ::testing::WithParamInterface<Remap> {};
+
+TEST_P(KeyMapChanged, TheKeysComeFromTheirNewKeyCodes) {
+  ASSERT_NO_FATAL_FAILURE(MakeSource());
+  const Remap& r = GetParam();
+  const auto failed = X().RunTool(r.tool);
+  ASSERT_FALSE(failed) << *failed;
+  for (const auto& [keysym, vk] : r.keys) {
+    SCOPED_TRACE(keysym);
+    // xdotool looks the key code up in the new map.
+    ASSERT_TRUE(X().KeyDown(keysym));
+    EXPECT_TRUE(Reports(vk, kHeld));
+    for (int other : {VK_LEFT, VK_RIGHT, VK_RETURN}) {
+      if (other != vk) {
+        EXPECT_EQ(GetAsyncKeyState(other), 0) << "key " << other << " reads as held or pressed";
+      }
+    }
+    ASSERT_TRUE(X().KeyUp(keysym));
+    EXPECT_TRUE(Reports(vk, 0));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, KeyMapChanged,
+    ::testing::Values(Remap{"XmodmapSwapsTheArrows",
+                            {"xmodmap", "-e", "keycode 113 = Right", "-e", "keycode 114 = Left"},
+                            {{"Right", VK_RIGHT}, {"Left", VK_LEFT}}},
+                      Remap{"XmodmapMovesReturn",
+                            {"xmodmap", "-e", "keycode 36 = a", "-e", "keycode 38 = Return"},
+                            {{"Return", VK_RETURN}}},
+                      Remap{"SetxkbmapLoadsOtherKeyCodes",
+                            {"setxkbmap", "-keycodes", "xfree86"},
+                            {{"Left", VK_LEFT}, {"Right", VK_RIGHT}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ------------------------------------------------------------ the game
 
 using namespace e2e::game;
@@ -394,6 +442,16 @@ INSTANTIATE_TEST_SUITE_P(
                                      },
                                      [](EnterWhileHeld& t) { return t.ClosePopupMenu(); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Return moved to another key during play, as a user of xmodmap does it:
+// Return still starts the next game.
+TEST_F(GameKeys, ReturnMovedToAnotherKeyStillStartsTheGame) {
+  ASSERT_NO_FATAL_FAILURE(StartGame());
+  const auto failed = X().RunTool({"xmodmap", "-e", "keycode 36 = a", "-e", "keycode 38 = Return"});
+  ASSERT_FALSE(failed) << *failed;
+  ASSERT_TRUE(X().Key("Return"));
+  EXPECT_TRUE(WaitUntil([&] { return !PlateUp(X()); })) << "the plate is still up: Enter was not seen";
+}
 
 // `-display` puts the window on another server, and the keys come from there:
 // a right arrow held on $DISPLAY's server would turn the player right at its

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -337,6 +338,41 @@ TEST_F(Ui, ExitWritesThePlaceAndUnloadsEveryOtherForm) {
     std::vector<std::string> loaded;
     for (core::Form* f : core::Forms()) loaded.push_back(f->FormName());
     EXPECT_EQ(loaded, std::vector<std::string>{"frmMenu"});
+    form.reset();
+  }
+}
+
+// What the window system made of the window, where it could not have had
+// the place it reports: the exit stores nothing, and the file keeps the last
+// real place.
+TEST_F(Ui, ExitStoresNoPlaceTheWindowCouldNotHaveHad) {
+  struct Case {
+    const char* what;
+    std::function<void(TestWindow&)> made;
+  };
+  const Case cases[] = {
+      {"no scale", [](TestWindow& w) { w.scale = 0; }},
+      {"a scale that is not a number", [](TestWindow& w) { w.scale = std::nan(""); }},
+      {"an infinite scale", [](TestWindow& w) { w.scale = INFINITY; }},
+      {"a negative scale", [](TestWindow& w) { w.scale = -1; }},
+      {"less than a device pixel to a pixel", [](TestWindow& w) { w.scale = 0.5; }},
+      {"another size than the form's", [](TestWindow& w) { w.geometry.width = 1000; }},
+      {"a place beyond the window system's coordinates", [](TestWindow& w) { w.geometry.x = 40000; }},
+      {"a place beyond them at its scale", [](TestWindow& w) {
+         w.scale = 1000;
+         w.geometry.x = -900;
+       }},
+  };
+  const std::string before = "[Data]\r\nX=1500\r\nY=750\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(Ini(), before);
+    if (!form) SetUp();
+    form->Move(450, -150);
+    c.made(Window());
+    ASSERT_TRUE(Choose({"終了"}));
+    EXPECT_EQ(ReadBytes(Ini()), before);
+    EXPECT_FALSE(form->Loaded());
     form.reset();
   }
 }

@@ -217,6 +217,14 @@ XSession::XSession(const Options& options) : dir_("quibbet-x") {
       Fail("xrandr --setmonitor " + name + " " + geometry.str() + " failed: " + *failed);
   }
 
+  // The screen's size is given with it: alone, xrandr would shrink the
+  // screen to nothing with the output, which the server refuses.
+  if (options.noMonitor) {
+    const std::string size = std::to_string(options.width) + "x" + std::to_string(options.height);
+    if (const auto failed = RunTool({"xrandr", "--fb", size, "--output", "screen", "--off"}))
+      Fail("xrandr --output screen --off failed: " + *failed);
+  }
+
   if (!options.windowManager) return;
   support::WriteBytes(dir_.path() / "rc.xml", kOpenboxConfig);
   LaunchOptions wm;

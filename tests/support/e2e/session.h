@@ -32,6 +32,9 @@ class XSession {
     // The screen split into these monitors before the window manager starts;
     // none: the one monitor of the whole screen.
     std::vector<Monitor> monitors{};
+    // RandR's one output switched off before the window manager starts: the
+    // server shows no monitor at all, its root window as large as ever.
+    bool noMonitor = false;
     // A display whose server runs already (the XWayland of a compositor): the
     // session starts neither a server nor a window manager, and only talks
     // to it. Width, height and monitors are the server's own.
@@ -127,11 +130,12 @@ class XSession {
   // The session's own logs (server and window manager), for failure messages.
   std::string Logs() const;
 
- private:
-  // Runs one of the X tools (xrandr, xdotool) against this server and waits
-  // for it: nothing when it ended well, else how it ended and what it said.
+  // Runs one of the X tools (xrandr, xdotool, xmodmap) against this server
+  // and waits for it: nothing when it ended well, else how it ended and what
+  // it said.
   std::optional<std::string> RunTool(std::vector<std::string> argv) const;
 
+ private:
   support::ScratchDir dir_;
   std::string displayName_;
   std::unique_ptr<Process> server_;
