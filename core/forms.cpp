@@ -75,6 +75,8 @@ void Window::SetShowInTaskbar(bool show) {
   HostWindow()->SetInTaskbar(show);
 }
 
+bool Window::Placed() const { return HostWindow()->Placed(); }
+
 void Window::CloseWindows() { HostWindow()->Close(); }
 
 }  // namespace core

@@ -114,6 +114,13 @@ class Window {
 
   virtual bool Visible() const = 0;
   virtual void SetVisible(bool visible) = 0;
+  // Whether the window is shown and stands where Geometry says: not yet
+  // while the window system is still putting it in its place after it was
+  // shown (a window manager that has taken it into a frame and not yet said
+  // where the frame stands), when Geometry may read a place it never had:
+  // no place of such a window is saved. Where a shown window stands where it
+  // was put at once, it is placed while it is visible.
+  virtual bool Placed() const { return Visible(); }
   // Hides the window as its form is unloaded.
   virtual void Close() = 0;
   virtual void SetTitle(const std::string& title) = 0;
