@@ -31,7 +31,9 @@ std::uint32_t GetPrivateProfileString(const char* section, const char* key, cons
 // refuses what could not be found again: a line break anywhere, "=" in the key
 // or a key starting with ";" or "[", "]" in the section, blank names. A file
 // the user may not write, or whose write bits are all cleared, is never
-// replaced, whoever the user is.
+// replaced, whoever the user is; nor is one reached through a link in a
+// sticky folder everyone may write (/tmp) that neither the user nor the
+// folder's owner owns.
 bool WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const std::string& path, host::FileSystem& files);
 

@@ -364,7 +364,10 @@ class FileSystem {
   // file as it is, or null when there is none (then its edits' texts are the
   // whole new file). Writers of the same file, in this process or others,
   // take turns under a lock. A file of `limit` bytes or more, one the user
-  // may not write or whose write bits are all cleared, is never replaced.
+  // may not write or whose write bits are all cleared, is never replaced;
+  // nor is one reached through a link that another user may have planted (in
+  // a folder that is sticky and everyone's to write, a link that neither the
+  // user nor the folder's owner owns), which is read but never written.
   // True when the file holds the plan afterwards.
   virtual bool ReplaceFile(const std::string& path, std::uint64_t limit,
                            const std::function<FilePlan(ByteSource* old)>& plan) = 0;

@@ -100,12 +100,26 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A link in a folder that is sticky and everyone's to write (/tmp) may have
+// been planted by anyone, pointing at a file of ours: it is followed only
+// when it is our own or the folder owner's, the rule of the kernel's
+// protected links, which a write applies itself since it reads links
+// itself (and the kernel's rule may be switched off).
+bool MayFollow(const std::string& link, const struct stat& st) {
+  if (st.st_uid == ::geteuid()) return true;
+  struct stat folder;
+  if (::stat(DirName(link).c_str(), &folder) != 0) return false;
+  const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+  return !shared || st.st_uid == folder.st_uid;
+}
+
 // The rename must land on the file a symlink points at, or the link itself
 // would be replaced by a plain file and the real settings left behind.
 std::optional<std::string> ResolveLinks(std::string path) {
   for (int hop = 0; hop < kMaxLinkHops; ++hop) {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    if (!MayFollow(path, st)) return std::nullopt;
     std::string target(PATH_MAX, '\0');
     const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
     if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return std::nullopt;

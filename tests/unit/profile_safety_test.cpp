@@ -252,6 +252,68 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ProtectedFiles,
                                                         static_cast<unsigned>(std::get<1>(info.param)));
                          });
 
+// ---------------------------------------------------------------- links in shared folders
+
+// A link in a folder that is sticky and everyone's to write (/tmp) is
+// followed only when it is the writer's own or the folder owner's, as the
+// kernel's protected links allow: anyone could have planted it there,
+// pointing at a file of the writer's. Through any other, the file is one
+// the writer may read but never writes.
+struct SharedLink {
+  const char* label;
+  uid_t folderOwner;
+  mode_t folderMode;
+  uid_t linkOwner;
+  bool followed;
+};
+void PrintTo(const SharedLink& c, std::ostream* os) { *os << c.label; }
+
+class SharedLinks : public ::testing::TestWithParam<SharedLink> {};
+
+TEST_P(SharedLinks, AreFollowedOnlyWhenTheirOwnerMayBeTrusted) {
+  const SharedLink& c = GetParam();
+  if (::geteuid() != 0) GTEST_SKIP() << "a link of another user's needs root to lay out";
+  support::ScratchDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  // Root's file, private to it, in a folder of its own.
+  const fs::path secret = dir / "secret", shared = dir / "shared", own = dir / "own";
+  for (const fs::path& f : {secret, shared, own}) fs::create_directory(f);
+  ASSERT_EQ(::chmod(secret.c_str(), 0700), 0);
+  const fs::path real = secret / "target.ini";
+  const std::string before = "[Data]\r\nX=1\r\nY=2\r\n";
+  WriteBytes(real, before);
+  ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
+  // The link in the shared folder, and one of root's own in front of it: a
+  // chain is judged at every link.
+  const fs::path link = shared / "q.ini", front = own / "q.ini";
+  fs::create_symlink(real, link);
+  ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+  ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, c.folderOwner), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
+  fs::create_symlink(link, front);
+
+  for (const fs::path& path : {link, front}) {
+    SCOPED_TRACE(path.filename().string() + (path == front ? " through root's own link" : ""));
+    WriteBytes(real, before);
+    EXPECT_EQ(core::WritePrivateProfileStrings("Data", {{"X", "450"}, {"Y", "-150"}}, path), c.followed);
+    EXPECT_EQ(ReadBytes(real), c.followed ? "[Data]\r\nX=450\r\nY=-150\r\n" : before);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(support::Names(secret), std::vector<std::string>{"target.ini"});
+    EXPECT_EQ(support::Names(shared), std::vector<std::string>{"q.ini"});
+  }
+}
+
+const SharedLink kSharedLinks[] = {
+    {"AnotherUsersLinkInASharedFolder", 0, 01777, support::kNobody, false},
+    {"OwnLinkInASharedFolder", 0, 01777, 0, true},
+    {"TheFolderOwnersLinkInItsSharedFolder", support::kNobody, 01777, support::kNobody, true},
+    {"AnotherUsersLinkInAFolderEveryoneWritesWithoutTheStickyBit", 0, 0777, support::kNobody, true},
+    {"AnotherUsersLinkInAStickyFolderOnlyItsGroupWrites", 0, 01775, support::kNobody, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Links, SharedLinks, ::testing::ValuesIn(kSharedLinks),
+                         [](const auto& info) { return support::Identifier(info.param.label); });
+
 // ---------------------------------------------------------------- files too large to be ours
 
 // Starts a new peak of resident memory; false where the system cannot.
