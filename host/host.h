@@ -416,6 +416,10 @@ class EndingEvents {
 struct ProgramPaths {
   std::string folder;  // the executable's, no trailing '/' unless the root; empty when unknown
   std::string name;    // the executable's name without its extension
+  // The copy an install laid out (the system's installer, its package
+  // manager), not one run from its build or a folder it was unpacked or
+  // copied to: its folder is nobody's to keep settings in, whoever runs it.
+  bool installed = false;
 };
 
 // What the program tells the host about itself before it starts: the

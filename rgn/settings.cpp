@@ -1,9 +1,11 @@
 // The settings file: the program's name with ".ini", in the program's folder.
-// An installed copy cannot write there, so for it alone the file lives in a
-// folder of its own in the user's configuration folder, under the same name;
-// a copy in a folder the user may write keeps everything beside itself and
-// never looks elsewhere. A program that cannot find its own folder uses the
-// configuration folder too.
+// The installed copy (laid out by the install or the package) keeps it in a
+// folder of its own in the user's configuration folder instead, under the
+// same name, whoever runs it: a system folder is nobody's to keep a place in,
+// root's included. So does a copy in a folder its user may not write; any
+// other copy (the build's, one unpacked or copied into a folder of its own)
+// keeps everything beside itself and never looks elsewhere. A program that
+// cannot find its own folder uses the configuration folder too.
 #include <string>
 
 #include "core/ini.h"
@@ -43,10 +45,13 @@ std::string EarlierUserSettingsPath() {
   return WithSlash(config) + core::App::EXEName() + ".ini";
 }
 
+// Whether this copy is the one an install laid out.
+bool Installed() { return core::Host().Program().installed; }
+
 // The file beside the program when that is where the settings live, else empty.
 std::string ProgramSettingsPath() {
   const std::string beside = RGN_SettingsPath();
-  return !beside.empty() && Files().CanCreateBeside(beside) ? beside : std::string();
+  return !beside.empty() && !Installed() && Files().CanCreateBeside(beside) ? beside : std::string();
 }
 
 std::string TrimSpaces(const std::string& text) {
@@ -67,10 +72,12 @@ std::string RGN_ProcReadIni(const std::string& section, const std::string& key) 
   std::string path = ProgramSettingsPath();
   if (path.empty()) {
     // The user's copy when there is one (where earlier versions kept it, if
-    // only there), else whatever stands beside the program.
+    // only there), else whatever stands beside the program; never beside the
+    // installed copy, where any file is one left by an earlier version run
+    // by root, and no user's place.
     path = UserSettingsPath();
     if (!path.empty() && !Files().IsFile(path)) path = EarlierUserSettingsPath();
-    if (path.empty() || !Files().IsFile(path)) path = RGN_SettingsPath();
+    if ((path.empty() || !Files().IsFile(path)) && !Installed()) path = RGN_SettingsPath();
   }
   std::string buffer(kBufferChars, ' ');
   if (!path.empty()) {
