@@ -473,6 +473,9 @@ class Host {
   // The monitors, the primary first; none where the host knows of none.
   virtual std::vector<Monitor> Monitors() = 0;
 
+  // As the program was when it started, the same for the whole run: an
+  // upgrade may replace or remove the executable while it runs, and the
+  // system then names the running file as gone.
   virtual ProgramPaths Program() = 0;
   virtual FileSystem& Files() = 0;
 

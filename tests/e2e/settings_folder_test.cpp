@@ -1,11 +1,13 @@
 // Where the game keeps its place, seen from outside: a settings file the user
 // protected is never replaced, whoever runs the game and whatever the folder
 // allows; without /proc to tell the game its folder it uses the
-// configuration folder; a home that is missing is never made.
+// configuration folder; a home that is missing is never made; a program
+// replaced while it runs keeps the file of the name it started with.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -137,6 +139,39 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ProtectedSettings,
                          });
 
 // ---------------------------------------------------------------- where the file goes
+
+// The program replaced while it runs, as an upgrade does, or removed: the
+// settings file keeps the name the program had when it started. Started
+// with -geometry, the game reads no file at the start, so the exit is the
+// first to ask for the name.
+struct Replaced {
+  const char* name;
+  const char* shell;  // run in the program's folder
+};
+void PrintTo(const Replaced& c, std::ostream* os) { *os << c.name; }
+
+class ReplacedProgram : public SettingsFolder, public ::testing::WithParamInterface<Replaced> {};
+
+TEST_P(ReplacedProgram, KeepsTheSettingsFileItsNameWhenItStarted) {
+  ASSERT_NO_FATAL_FAILURE(StartGame({.args = {"-geometry", "+100+50"}}));
+  EXPECT_EQ(Settled().geometry.x, 100);
+  LaunchOptions how;
+  how.argv = {"sh", "-c", GetParam().shell};
+  how.workingDir = copy_.Folder();
+  Process replace(how);
+  const auto done = replace.WaitForExit();
+  ASSERT_TRUE(done && done->Ok()) << replace.Output();
+  const Rect at = MoveAndEnd();
+  const auto names = support::Names(copy_.Folder());
+  EXPECT_TRUE(std::find(names.begin(), names.end(), "quibbet (deleted).ini") == names.end());
+  EXPECT_EQ(copy_.ReadIni(), StoredPlace(at));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Upgrades, ReplacedProgram,
+    ::testing::Values(Replaced{"MovedOver", "cp quibbet .new && mv -f .new quibbet"},
+                      Replaced{"Removed", "rm quibbet"}),
+    support::CaseName{});
 
 TEST_F(SettingsFolder, WithoutProcTheConfigFolderHoldsThePlace) {
   if (::geteuid() != 0) GTEST_SKIP() << "hiding /proc from the game needs root";
