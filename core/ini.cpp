@@ -26,6 +26,13 @@ namespace {
 
 constexpr std::string_view kNewLine = "\r\n";
 constexpr std::size_t kChunk = 4096;
+// Byte order marks. A file may start with UTF-8's, which a write keeps; one
+// that starts with UTF-16's (or UTF-32's, which begins the same) holds text
+// of a kind this format is not written in: it is read as no file and never
+// written, since 8-bit lines added to it would be garbage to its editor.
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16Le = "\xFF\xFE";
+constexpr std::string_view kUtf16Be = "\xFE\xFF";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -106,6 +113,7 @@ struct Layout {
   std::optional<Boundary> firstHeader;     // the first section of the name
   std::optional<Boundary> lastEntry;       // the last key line of that first section
   std::uint64_t size = 0;
+  std::uint64_t start = 0;  // where the text begins: after a UTF-8 byte order mark
   bool endsWithLf = false;
 };
 
@@ -123,7 +131,8 @@ class Scanner {
     if (lines_) compare_.resize(lines_->size());
   }
 
-  // False when the file could not be read to its end, or is too large.
+  // False when the file could not be read to its end, is too large, or is
+  // UTF-16 text.
   bool Read(host::ByteSource& in) {
     char chunk[kChunk];
     std::uint64_t offset = 0;
@@ -131,7 +140,17 @@ class Scanner {
       const std::int64_t n = in.Read(offset, chunk, sizeof chunk);
       if (n < 0) return false;
       if (n == 0) break;
-      for (std::int64_t i = 0; i < n; ++i) {
+      std::int64_t from = 0;
+      if (offset == 0) {
+        const std::string_view start(chunk, static_cast<std::size_t>(n));
+        if (start.starts_with(kUtf16Le) || start.starts_with(kUtf16Be)) return false;
+        // The mark is no part of the first line, and stays before it.
+        if (start.starts_with(kUtf8Mark)) {
+          from = static_cast<std::int64_t>(kUtf8Mark.size());
+          begin_ = layout_.start = kUtf8Mark.size();
+        }
+      }
+      for (std::int64_t i = from; i < n; ++i) {
         Byte(chunk[i], offset + static_cast<std::uint64_t>(i));
         if (done_) return true;
       }
@@ -325,7 +344,7 @@ std::vector<Edit> PlanEdits(const Layout& layout, std::string_view section, cons
       edits.push_back({after.next, after.next, std::move(added)});
     } else {
       std::string text;
-      if (layout.size > 0 && !layout.endsWithLf) text.append(kNewLine);
+      if (layout.size > layout.start && !layout.endsWithLf) text.append(kNewLine);
       text.append("[").append(section).append("]").append(kNewLine).append(added);
       edits.push_back({layout.size, layout.size, std::move(text)});
     }
@@ -393,7 +412,7 @@ bool WritePrivateProfileStrings(const char* section, const std::vector<ProfileEn
   return files.ReplaceFile(path, kProfileSizeLimit, [&](host::ByteSource* old) {
     host::FilePlan plan;
     if (!old) {
-      const Layout nothing{std::vector<std::optional<Found>>(lines.size()), {}, {}, 0, false};
+      const Layout nothing{std::vector<std::optional<Found>>(lines.size()), {}, {}, 0, 0, false};
       plan.ok = true;
       plan.edits = PlanEdits(nothing, section, lines);
       return plan;

@@ -1,6 +1,8 @@
 #pragma once
 // Profile (INI) files: sections in square brackets, key=value lines, CR LF,
-// 8-bit text, names matched without regard to case.
+// 8-bit text, names matched without regard to case. A UTF-8 byte order mark
+// at the start is read through and kept; a file that starts with a UTF-16
+// one reads as missing and is never written.
 #include <cstdint>
 #include <string>
 #include <vector>
