@@ -353,6 +353,12 @@ std::vector<Edit> PlanEdits(const Layout& layout, std::string_view section, cons
   return edits;
 }
 
+// The size of the file the edits make of one of `size` bytes.
+std::uint64_t EditedSize(std::uint64_t size, const std::vector<Edit>& edits) {
+  for (const Edit& e : edits) size = size - (e.to - e.from) + e.text.size();
+  return size;
+}
+
 // Folds entries of the same key into the first: written one after another,
 // the later value lands on the earlier line.
 std::vector<ProfileEntry> Merged(const std::vector<ProfileEntry>& entries) {
@@ -413,17 +419,19 @@ bool WritePrivateProfileStrings(const char* section, const std::vector<ProfileEn
     host::FilePlan plan;
     if (!old) {
       const Layout nothing{std::vector<std::optional<Found>>(lines.size()), {}, {}, 0, 0, false};
-      plan.ok = true;
       plan.edits = PlanEdits(nothing, section, lines);
+      plan.ok = EditedSize(0, plan.edits) < kProfileSizeLimit;
       return plan;
     }
     Scanner scanner(section, keys, &lines, nullptr, 0);
     if (!scanner.Read(*old)) return plan;
     const Layout& layout = scanner.Result();
-    plan.ok = true;
     plan.unchanged =
         std::all_of(layout.keys.begin(), layout.keys.end(), [](const auto& k) { return k && k->same; });
     if (!plan.unchanged) plan.edits = PlanEdits(layout, section, lines);
+    // A file the write would take to the limit would be read as none, and
+    // its place lost: the write is not made.
+    plan.ok = EditedSize(layout.size, plan.edits) < kProfileSizeLimit;
     return plan;
   });
 }

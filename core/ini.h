@@ -15,6 +15,7 @@ namespace core {
 // A file of this many bytes or more is nobody's profile (a real one holds a
 // few dozen): it reads as missing and is never replaced, so nothing in it is
 // lost, and no read or write ever holds more than a few kilobytes of a file.
+// Nor is a write made that would take a file to this size or past it.
 inline constexpr std::uint64_t kProfileSizeLimit = 1u << 20;
 
 // Copies the value of `key` in `section` of the file into `buffer`, cut to

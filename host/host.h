@@ -341,7 +341,9 @@ struct FileEdit {
 
 // What a replacement writes, planned by the core from the file as it is.
 struct FilePlan {
-  bool ok = false;         // false: the file could not be read whole; nothing is written
+  // false: nothing is written (the file could not be read whole, or the
+  // core will not make of it what the edits would)
+  bool ok = false;
   bool unchanged = false;  // the file already says it: nothing is written
   std::vector<FileEdit> edits;  // in order, not overlapping
 };

@@ -401,6 +401,42 @@ TEST(ProfileSize, AFileOfAMegabyteOrMoreReadsAsNoneAndIsNeverReplaced) {
   }
 }
 
+// A write never makes a file of the limit or more: that file would be read as
+// none and never written again, the place in it lost for good.
+TEST(ProfileSize, AWriteThatWouldTakeTheFileToTheLimitIsNotMade) {
+  constexpr std::uint64_t kLimit = core::kProfileSizeLimit;
+  const std::string added = "[Data]\r\nX=450\r\nY=-150\r\n";
+  // `size` bytes of one comment line.
+  auto filler = [](std::uint64_t size) { return "; " + std::string(size - 4, 'x') + "\r\n"; };
+  struct Case {
+    const char* label;
+    std::string before;
+    bool written;
+  };
+  const Case cases[] = {
+      {"a section added, one byte short of the limit", filler(kLimit - 1 - added.size()), true},
+      {"a section added, up to the limit", filler(kLimit - added.size()), false},
+      {"a section added, past the limit", filler(1'048'563), false},
+      {"a line made longer, past the limit", filler(kLimit - 19) + "[Data]\r\nX=1\r\nY=2\r\n", false},
+      {"a line made shorter, near the limit", filler(kLimit - 29) + "[Data]\r\nX=12345\r\nY=-12345\r\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    support::ScratchDir dir;
+    const fs::path file = dir / "q.ini";
+    WriteBytes(file, c.before);
+    ASSERT_LT(c.before.size(), kLimit);
+    EXPECT_EQ(core::WritePrivateProfileStrings("Data", {{"X", "450"}, {"Y", "-150"}}, file), c.written);
+    const std::string after = ReadBytes(file);
+    EXPECT_LT(after.size(), kLimit);
+    EXPECT_EQ(after == c.before, !c.written) << after.size() << " bytes, " << c.before.size() << " before";
+    if (c.written) {
+      EXPECT_EQ(Read(file, "Data", "Y"), "-150");
+    }
+    EXPECT_EQ(support::Names(dir.path()), std::vector<std::string>{"q.ini"});
+  }
+}
+
 // ---------------------------------------------------------------- leftovers
 
 // A process id that no process has: a child's, once it has been reaped.
