@@ -48,9 +48,10 @@ struct ProfileEntry {
 // but in one replacement of the file: a reader sees all of them or none. Two
 // writers of the same file, in one process or in two, take turns, so neither
 // loses what the other wrote. An empty list, or one invalid entry, writes
-// nothing.
+// nothing. When nothing is written, `whyNot` (if given) says why, in a few
+// words on one line: the step that failed and the system's reason.
 bool WritePrivateProfileStrings(const char* section, const std::vector<ProfileEntry>& entries,
-                                const std::string& path, host::FileSystem& files);
+                                const std::string& path, host::FileSystem& files, std::string* whyNot = nullptr);
 
 // The same on the host's file system.
 inline std::uint32_t GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
@@ -62,8 +63,8 @@ inline bool WritePrivateProfileString(const char* section, const char* key, cons
   return WritePrivateProfileString(section, key, value, path, Host().Files());
 }
 inline bool WritePrivateProfileStrings(const char* section, const std::vector<ProfileEntry>& entries,
-                                       const std::string& path) {
-  return WritePrivateProfileStrings(section, entries, path, Host().Files());
+                                       const std::string& path, std::string* whyNot = nullptr) {
+  return WritePrivateProfileStrings(section, entries, path, Host().Files(), whyNot);
 }
 
 }  // namespace core

@@ -346,6 +346,7 @@ struct FilePlan {
   bool ok = false;
   bool unchanged = false;  // the file already says it: nothing is written
   std::vector<FileEdit> edits;  // in order, not overlapping
+  std::string whyNot;           // when not ok: why, in a few words
 };
 
 // The settings file's storage. Paths are the system's own, '/'-separated
@@ -370,16 +371,20 @@ class FileSystem {
   // nor is one reached through a link that another user may have planted (in
   // a folder that is sticky and everyone's to write, a link that neither the
   // user nor the folder's owner owns), which is read but never written.
-  // True when the file holds the plan afterwards.
+  // True when the file holds the plan afterwards; else `whyNot` says why,
+  // in a few words on one line: the step that failed and the system's own
+  // reason ("cannot make a new file in /x: Permission denied"), or the
+  // plan's whyNot when the plan refused.
   virtual bool ReplaceFile(const std::string& path, std::uint64_t limit,
-                           const std::function<FilePlan(ByteSource* old)>& plan) = 0;
+                           const std::function<FilePlan(ByteSource* old)>& plan, std::string& whyNot) = 0;
   virtual bool IsFile(const std::string& path) = 0;
   // Whether the program may make files in the folder that holds `file`.
   virtual bool CanCreateBeside(const std::string& file) = 0;
   // Makes the folder that holds `file` and the one that holds that folder,
   // private to the user; the folder above them (a home) must be there
-  // already. True when both are there afterwards.
-  virtual bool MakeFoldersFor(const std::string& file) = 0;
+  // already. True when both are there afterwards; else `whyNot` says why,
+  // as ReplaceFile's does.
+  virtual bool MakeFoldersFor(const std::string& file, std::string& whyNot) = 0;
   // The user's configuration folder ($XDG_CONFIG_HOME, else ~/.config on
   // POSIX); empty when the user has no home.
   virtual std::string UserConfigFolder() = 0;

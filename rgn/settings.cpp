@@ -6,6 +6,7 @@
 // other copy (the build's, one unpacked or copied into a folder of its own)
 // keeps everything beside itself and never looks elsewhere. A program that
 // cannot find its own folder uses the configuration folder too.
+#include <cstdio>
 #include <string>
 
 #include "core/ini.h"
@@ -54,6 +55,14 @@ std::string ProgramSettingsPath() {
   return !beside.empty() && !Installed() && Files().CanCreateBeside(beside) ? beside : std::string();
 }
 
+// A write that could not be made is told, on one line of standard error: the
+// program goes on (it may be ending), but what was to be kept is lost, and
+// the user may want to know why.
+void TellNotSaved(const std::string& path, const std::string& why) {
+  std::fprintf(stderr, "%s: the settings were not saved%s: %s\n", core::App::EXEName().c_str(),
+               path.empty() ? "" : (" in " + path).c_str(), why.c_str());
+}
+
 std::string TrimSpaces(const std::string& text) {
   const std::size_t first = text.find_first_not_of(' ');
   if (first == std::string::npos) return {};
@@ -93,11 +102,13 @@ void RGN_ProcWriteIniKeys(const std::string& section, const std::vector<std::pai
   std::string path = ProgramSettingsPath();
   if (path.empty()) {
     path = UserSettingsPath();
-    if (path.empty() || !Files().MakeFoldersFor(path)) return;
+    if (path.empty()) return TellNotSaved({}, "there is no home folder to keep them in");
+    if (std::string why; !Files().MakeFoldersFor(path, why)) return TellNotSaved(path, why);
   }
   std::vector<core::ProfileEntry> entries;
   for (const auto& [key, value] : keys) entries.push_back({key, value});
-  core::WritePrivateProfileStrings(section.c_str(), entries, path);
+  std::string why;
+  if (!core::WritePrivateProfileStrings(section.c_str(), entries, path, &why)) TellNotSaved(path, why);
 }
 
 void RGN_ProcWriteIni(const std::string& section, const std::string& key, const std::string& value) {

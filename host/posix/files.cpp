@@ -38,6 +38,11 @@ constexpr std::size_t kChunk = 4096;
 // longer is stuck, and the write gives up rather than hang the caller.
 constexpr auto kPatience = 10s;
 
+// Why a replacement was not made, in words for its caller to pass on: what
+// failed, and the system's own reason.
+std::string Failure(std::string_view what) { return std::string(what) + ": " + std::strerror(errno); }
+std::string Seconds(std::chrono::seconds s) { return std::to_string(s.count()) + " s"; }
+
 struct Fd {
   int fd = -1;
   explicit Fd(int f) : fd(f) {}
@@ -80,11 +85,22 @@ bool CopyRange(int in, std::uint64_t from, std::uint64_t to, int out) {
 // directory, a pipe or a device at the path is not read (a pipe would block
 // us) and is never replaced.
 enum class Open { Ok, Missing, Failed };
-Open OpenProfile(const std::string& path, Fd& fd, struct stat& st, std::uint64_t limit) {
+Open OpenProfile(const std::string& path, Fd& fd, struct stat& st, std::uint64_t limit, std::string& why) {
   fd.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd.fd < 0) return errno == ENOENT ? Open::Missing : Open::Failed;
-  if (::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) return Open::Failed;
-  if (static_cast<std::uint64_t>(st.st_size) >= limit) return Open::Failed;
+  if (fd.fd < 0 && errno == ENOENT) return Open::Missing;
+  if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0) {
+    why = Failure("cannot read it");
+    return Open::Failed;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    why = "it is not a plain file";
+    return Open::Failed;
+  }
+  if (static_cast<std::uint64_t>(st.st_size) >= limit) {
+    why = "it is " + (limit % (1u << 20) == 0 ? std::to_string(limit >> 20) + " MiB" : std::to_string(limit) + " bytes") +
+          " or more, too large for a settings file";
+    return Open::Failed;
+  }
   return Open::Ok;
 }
 
@@ -115,14 +131,20 @@ bool MayFollow(const std::string& link, const struct stat& st) {
 
 // The rename must land on the file a symlink points at, or the link itself
 // would be replaced by a plain file and the real settings left behind.
-std::optional<std::string> ResolveLinks(std::string path) {
+std::optional<std::string> ResolveLinks(std::string path, std::string& why) {
   for (int hop = 0; hop < kMaxLinkHops; ++hop) {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    if (!MayFollow(path, st)) return std::nullopt;
+    if (!MayFollow(path, st)) {
+      why = "it is reached through " + path + ", a link of another user's in a folder everyone may write";
+      return std::nullopt;
+    }
     std::string target(PATH_MAX, '\0');
     const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return std::nullopt;
+    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) {
+      why = n < 0 ? Failure("cannot read the link " + path) : "the link " + path + " cannot be followed";
+      return std::nullopt;
+    }
     target.resize(static_cast<std::size_t>(n));
     if (target.front() != '/') {
       const std::string dir = DirName(path);
@@ -130,6 +152,7 @@ std::optional<std::string> ResolveLinks(std::string path) {
     }
     path = std::move(target);
   }
+  why = "its links go round in a loop";
   return std::nullopt;
 }
 
@@ -189,8 +212,10 @@ enum class Published { Ok, Exists, Failed };
 // fills it, flushes it to disk and only then puts it in the old one's place: a
 // crash leaves either the old file or the new one, never a half-written one.
 // Without an old file, the new one is put in place only if none has appeared
-// meanwhile (Exists).
-Published Publish(const std::string& path, const std::function<bool(int)>& fill, const struct stat* old) {
+// meanwhile (Exists). `fill` says why when it fails; so does `why` for any
+// other failure.
+Published Publish(const std::string& path, const std::function<bool(int)>& fill, const struct stat* old,
+                  std::string& why) {
   RemoveStaleTemps(path);
   std::string temp;
   int raw = -1;
@@ -199,9 +224,12 @@ Published Publish(const std::string& path, const std::function<bool(int)>& fill,
     // 0666 lets the umask decide a new file's permissions, as for any file the
     // user creates; an existing file's are copied below.
     raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (raw < 0 && errno != EEXIST) return Published::Failed;
+    if (raw < 0 && errno != EEXIST) break;
   }
-  if (raw < 0) return Published::Failed;
+  if (raw < 0) {
+    why = Failure("cannot make a new file in " + DirName(path));
+    return Published::Failed;
+  }
   Fd fd(raw);
   bool ok = true;
   if (old) {
@@ -210,9 +238,17 @@ Published Publish(const std::string& path, const std::function<bool(int)>& fill,
       [[maybe_unused]] const int ignored = ::fchown(fd.fd, old->st_uid, old->st_gid);
     }
     ok = ::fchmod(fd.fd, old->st_mode & 07777) == 0;
+    if (!ok) why = Failure("cannot give the new file the old one's permissions");
   }
-  ok = ok && fill(fd.fd) && ::fsync(fd.fd) == 0;
-  ok = (::close(fd.release()) == 0) && ok;
+  ok = ok && fill(fd.fd);
+  if (ok && ::fsync(fd.fd) != 0) {
+    why = Failure("cannot write the new file");
+    ok = false;
+  }
+  if (::close(fd.release()) != 0 && ok) {
+    why = Failure("cannot write the new file");
+    ok = false;
+  }
   Published result = ok ? Published::Ok : Published::Failed;
   if (ok && old) {
     if (::rename(temp.c_str(), path.c_str()) != 0) result = Published::Failed;
@@ -229,6 +265,7 @@ Published Publish(const std::string& path, const std::function<bool(int)>& fill,
       }
     }
   }
+  if (result == Published::Failed && ok) why = Failure("cannot put the new file in its place");
   if (result != Published::Ok) {
     ::unlink(temp.c_str());
     return result;
@@ -256,9 +293,14 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 
 // A file the user has made read-only stays so: the permission bits say no to
 // root as well, though root could write it.
-bool MayReplace(const std::string& path, const struct stat& st) {
-  if ((st.st_mode & 0222) == 0) return false;
-  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+bool MayReplace(const std::string& path, const struct stat& st, std::string& why) {
+  if ((st.st_mode & 0222) == 0) {
+    why = "it is read-only";
+    return false;
+  }
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return true;
+  why = Failure("it may not be written");
+  return false;
 }
 
 bool CopyWithEdits(int in, std::uint64_t size, const std::vector<host::FileEdit>& edits, int out) {
@@ -285,7 +327,11 @@ class FdSource : public ByteSource {
   int fd_;
 };
 
-bool MakeFolder(const std::string& folder) { return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST; }
+bool MakeFolder(const std::string& folder, std::string& why) {
+  if (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) return true;
+  why = Failure("cannot make the folder " + folder);
+  return false;
+}
 
 std::string WithSlash(std::string folder) {
   if (folder.empty() || folder.back() != '/') folder += '/';
@@ -297,59 +343,80 @@ std::string WithSlash(std::string folder) {
 bool Files::ReadFile(const std::string& path, std::uint64_t limit, const std::function<bool(ByteSource&)>& read) {
   Fd fd(-1);
   struct stat st;
-  if (OpenProfile(path, fd, st, limit) != Open::Ok) return false;
+  std::string ignored;
+  if (OpenProfile(path, fd, st, limit, ignored) != Open::Ok) return false;
   FdSource source(fd.fd);
   return read(source);
 }
 
 bool Files::ReplaceFile(const std::string& path, std::uint64_t limit,
-                        const std::function<FilePlan(ByteSource* old)>& plan) {
-  const std::optional<std::string> target = ResolveLinks(path);
+                        const std::function<FilePlan(ByteSource* old)>& plan, std::string& why) {
+  const std::optional<std::string> target = ResolveLinks(path, why);
   if (!target) return false;
 
   const auto deadline = std::chrono::steady_clock::now() + kPatience;
   while (std::chrono::steady_clock::now() < deadline) {
     Fd fd(-1);
     struct stat st;
-    const Open open = OpenProfile(*target, fd, st, limit);
+    const Open open = OpenProfile(*target, fd, st, limit, why);
     if (open == Open::Failed) return false;
     if (open == Open::Missing) {
       const FilePlan made = plan(nullptr);
-      if (!made.ok) return false;
+      if (!made.ok) {
+        why = made.whyNot;
+        return false;
+      }
       const Published p = Publish(
           *target,
           [&](int out) {
-            for (const FileEdit& e : made.edits)
-              if (!WriteAll(out, e.text)) return false;
+            for (const FileEdit& e : made.edits) {
+              if (!WriteAll(out, e.text)) {
+                why = Failure("cannot write the new file");
+                return false;
+              }
+            }
             return true;
           },
-          nullptr);
+          nullptr, why);
       if (p == Published::Exists) continue;  // another writer made it first: write into theirs
       return p == Published::Ok;
     }
-    if (!Lock(fd.fd, deadline)) return false;
+    if (!Lock(fd.fd, deadline)) {
+      why = "another process has held its lock for " + Seconds(kPatience);
+      return false;
+    }
     // The writer we waited for may have put a new file in this one's place.
     struct stat now;
     if (::stat(target->c_str(), &now) != 0 || !SameFile(now, st)) continue;
-    if (!MayReplace(*target, st)) return false;
+    if (!MayReplace(*target, st, why)) return false;
 
     FdSource source(fd.fd);
     const FilePlan planned = plan(&source);
-    if (!planned.ok) return false;
+    if (!planned.ok) {
+      why = planned.whyNot;
+      return false;
+    }
     if (planned.unchanged) return true;
     const Published p = Publish(
         *target,
         [&](int out) {
-          if (!CopyWithEdits(fd.fd, static_cast<std::uint64_t>(st.st_size), planned.edits, out)) return false;
+          if (!CopyWithEdits(fd.fd, static_cast<std::uint64_t>(st.st_size), planned.edits, out)) {
+            why = Failure("cannot copy it into the new file");
+            return false;
+          }
           // A file changed in place meanwhile, by someone who does not lock,
           // is not overwritten with what it was.
           struct stat after;
-          return ::fstat(fd.fd, &after) == 0 && after.st_size == st.st_size &&
-                 after.st_mtim.tv_sec == st.st_mtim.tv_sec && after.st_mtim.tv_nsec == st.st_mtim.tv_nsec;
+          if (::fstat(fd.fd, &after) == 0 && after.st_size == st.st_size &&
+              after.st_mtim.tv_sec == st.st_mtim.tv_sec && after.st_mtim.tv_nsec == st.st_mtim.tv_nsec)
+            return true;
+          why = "another program changed it while it was being written";
+          return false;
         },
-        &st);
+        &st, why);
     return p == Published::Ok;
   }
+  why = "other writers kept replacing it for " + Seconds(kPatience);
   return false;
 }
 
@@ -364,9 +431,9 @@ bool Files::CanCreateBeside(const std::string& file) {
 
 // Private to the user, as the base directory rules ask of folders made for
 // it. The home that holds the configuration folder is not ours to make.
-bool Files::MakeFoldersFor(const std::string& file) {
+bool Files::MakeFoldersFor(const std::string& file, std::string& why) {
   const std::string own = DirName(file);
-  return MakeFolder(DirName(own)) && MakeFolder(own);
+  return MakeFolder(DirName(own), why) && MakeFolder(own, why);
 }
 
 // $XDG_CONFIG_HOME, else ~/.config; a relative $XDG_CONFIG_HOME is to be

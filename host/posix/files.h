@@ -12,10 +12,10 @@ class Files : public FileSystem {
  public:
   bool ReadFile(const std::string& path, std::uint64_t limit, const std::function<bool(ByteSource&)>& read) override;
   bool ReplaceFile(const std::string& path, std::uint64_t limit,
-                   const std::function<FilePlan(ByteSource* old)>& plan) override;
+                   const std::function<FilePlan(ByteSource* old)>& plan, std::string& whyNot) override;
   bool IsFile(const std::string& path) override;
   bool CanCreateBeside(const std::string& file) override;
-  bool MakeFoldersFor(const std::string& file) override;
+  bool MakeFoldersFor(const std::string& file, std::string& whyNot) override;
   std::string UserConfigFolder() override;
 };
 

@@ -437,6 +437,49 @@ TEST(ProfileSize, AWriteThatWouldTakeTheFileToTheLimitIsNotMade) {
   }
 }
 
+// ---------------------------------------------------------------- why nothing was written
+
+// A write that makes nothing says why, in a few words on one line, from the
+// step that refused it; a write that is made leaves the words alone.
+TEST(ProfileRefusals, SayWhyOnOneLine) {
+  struct Case {
+    const char* label;
+    std::function<void(const fs::path& file)> lay;
+    std::vector<ProfileEntry> entries;
+    const char* why;  // found in the words; null: the write is made
+  };
+  const std::vector<ProfileEntry> place = {{"X", "450"}, {"Y", "-150"}};
+  const Case cases[] = {
+      {"a file made", [](const fs::path&) {}, place, nullptr},
+      {"a read-only file",
+       [](const fs::path& f) {
+         WriteBytes(f, "[Data]\r\n");
+         ::chmod(f.c_str(), 0444);
+       },
+       place, "read-only"},
+      {"UTF-16 text", [](const fs::path& f) { WriteBytes(f, "\xFF\xFE[\0D\0]\0"); }, place, "UTF-16"},
+      {"a folder in its place", [](const fs::path& f) { fs::create_directory(f); }, place, "not a plain file"},
+      {"a write up to the limit",
+       [](const fs::path& f) { WriteBytes(f, std::string(core::kProfileSizeLimit - 10, ';')); }, place, "MiB"},
+      {"a key that could not be read back", [](const fs::path&) {}, {{"X=", "1"}}, "read back"},
+      {"a link that goes round", [](const fs::path& f) { fs::create_symlink(f, f); }, place, "loop"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    support::ScratchDir dir;
+    const fs::path file = dir / "q.ini";
+    c.lay(file);
+    std::string why = "untouched";
+    EXPECT_EQ(core::WritePrivateProfileStrings("Data", c.entries, file, &why), c.why == nullptr);
+    if (c.why) {
+      EXPECT_NE(why.find(c.why), std::string::npos) << why;
+      EXPECT_EQ(why.find('\n'), std::string::npos) << why;
+    } else {
+      EXPECT_EQ(why, "untouched");
+    }
+  }
+}
+
 // ---------------------------------------------------------------- leftovers
 
 // A process id that no process has: a child's, once it has been reaped.
