@@ -357,13 +357,19 @@ class FileSystem {
   // Opens the regular file at `path` if it is smaller than `limit` bytes and
   // hands it to `read`, whose answer it returns; false without calling it
   // when the file is missing, is no regular file, is too large or cannot be
-  // opened. Never blocks on a pipe or a device.
+  // opened. Never blocks on a pipe or a device. A file that a replacement
+  // rewrites in place (see ReplaceFile) is read as it is to be: whole, never
+  // half copied.
   virtual bool ReadFile(const std::string& path, std::uint64_t limit,
                         const std::function<bool(ByteSource&)>& read) = 0;
   // Replaces the file at `path` (the file a link points at) whole by the new
   // one that `plan` describes, or not at all: the old file's bytes with the
   // plan's edits, written beside it, flushed and renamed over it, so that a
-  // reader or a crash finds the old file or the new one. `plan` gets the
+  // reader or a crash finds the old file or the new one. A file with other
+  // names (hard links) keeps them: it is rewritten in place from the new
+  // file, which stays beside it until the copy is done, so that a reader
+  // still finds the old text or the new, and a replacement cut short is
+  // finished by the next one before it reads the file. `plan` gets the
   // file as it is, or null when there is none (then its edits' texts are the
   // whole new file). Writers of the same file, in this process or others,
   // take turns under a lock. A file of `limit` bytes or more, one the user

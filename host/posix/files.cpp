@@ -208,14 +208,21 @@ std::string NewTempName(const std::string& path) {
 
 enum class Published { Ok, Exists, Failed };
 
-// Creates a new file beside `path` (so the rename stays on one file system),
-// fills it, flushes it to disk and only then puts it in the old one's place: a
-// crash leaves either the old file or the new one, never a half-written one.
-// Without an old file, the new one is put in place only if none has appeared
-// meanwhile (Exists). `fill` says why when it fails; so does `why` for any
-// other failure.
-Published Publish(const std::string& path, const std::function<bool(int)>& fill, const struct stat* old,
-                  std::string& why) {
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The rename itself is made durable by flushing the folder; if that fails
+// the new file is in place all the same.
+void FlushFolder(const std::string& path) {
+  Fd folder(::open(DirName(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.fd >= 0) ::fsync(folder.fd);
+}
+
+// Makes a new file beside `path` (so that a rename stays on one file
+// system), with the old file's owner and permissions, fills it and flushes
+// it to disk. Its name; none when that failed (`fill` says why when it
+// fails, `why` for anything else).
+std::optional<std::string> MakeNewFile(const std::string& path, const std::function<bool(int)>& fill,
+                                       const struct stat* old, std::string& why) {
   RemoveStaleTemps(path);
   std::string temp;
   int raw = -1;
@@ -228,7 +235,7 @@ Published Publish(const std::string& path, const std::function<bool(int)>& fill,
   }
   if (raw < 0) {
     why = Failure("cannot make a new file in " + DirName(path));
-    return Published::Failed;
+    return std::nullopt;
   }
   Fd fd(raw);
   bool ok = true;
@@ -249,47 +256,107 @@ Published Publish(const std::string& path, const std::function<bool(int)>& fill,
     why = Failure("cannot write the new file");
     ok = false;
   }
-  Published result = ok ? Published::Ok : Published::Failed;
-  if (ok && old) {
-    if (::rename(temp.c_str(), path.c_str()) != 0) result = Published::Failed;
-  } else if (ok) {
-    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
-      if (errno == EEXIST) {
-        result = Published::Exists;
-      } else if (errno == EINVAL || errno == ENOSYS) {
-        // A file system that cannot refuse to replace: the small chance that
-        // two first writes meet is taken, as any editor takes it.
-        if (::rename(temp.c_str(), path.c_str()) != 0) result = Published::Failed;
-      } else {
-        result = Published::Failed;
-      }
+  if (ok) return temp;
+  ::unlink(temp.c_str());
+  return std::nullopt;
+}
+
+// Puts a new file (MakeNewFile) in the old one's place, or in its own where
+// there was none: a crash leaves either the old file or the new one, never a
+// half-written one. Without an old file, the new one is put in place only if
+// none has appeared meanwhile (Exists).
+Published Publish(const std::string& path, const std::function<bool(int)>& fill, const struct stat* old,
+                  std::string& why) {
+  const std::optional<std::string> temp = MakeNewFile(path, fill, old, why);
+  if (!temp) return Published::Failed;
+  Published result = Published::Ok;
+  if (old) {
+    if (::rename(temp->c_str(), path.c_str()) != 0) result = Published::Failed;
+  } else if (::renameat2(AT_FDCWD, temp->c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno == EEXIST) {
+      result = Published::Exists;
+    } else if (errno == EINVAL || errno == ENOSYS) {
+      // A file system that cannot refuse to replace: the small chance that
+      // two first writes meet is taken, as any editor takes it.
+      if (::rename(temp->c_str(), path.c_str()) != 0) result = Published::Failed;
+    } else {
+      result = Published::Failed;
     }
   }
-  if (result == Published::Failed && ok) why = Failure("cannot put the new file in its place");
+  if (result == Published::Failed) why = Failure("cannot put the new file in its place");
   if (result != Published::Ok) {
-    ::unlink(temp.c_str());
+    ::unlink(temp->c_str());
     return result;
   }
-  // The rename itself is made durable by flushing the folder; if that fails the
-  // new file is in place all the same.
-  Fd folder(::open(DirName(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.fd >= 0) ::fsync(folder.fd);
+  FlushFolder(path);
   return Published::Ok;
 }
 
-// Waits for the other writers of the file to finish with it. A file system
-// that does not lock at all lets the write go ahead unlocked.
-bool Lock(int fd, std::chrono::steady_clock::time_point deadline) {
+// A file with other names (hard links) keeps them, so it is replaced in
+// place, never renamed over: the new text is made beside it (MakeNewFile)
+// and named as the file's redo, ".quibbet.ini.<inode>.redo", then copied
+// over the file, and the redo removed. A write cut short anywhere leaves the
+// old text whole, or the redo: readers read that in the file's place, and
+// the next write finishes the copy before anything else (Redo).
+std::string RedoName(const std::string& path, const struct stat& st) {
+  const std::string dir = DirName(path);
+  return (dir == "/" ? "/" : dir + "/") + TempPrefix(path) + std::to_string(st.st_ino) + ".redo";
+}
+
+enum class Redone { Nothing, Done, Failed };
+
+// Finishes the replacement in place of the file `st` at `path` that a redo
+// beside it holds, if there is one.
+Redone Redo(const std::string& path, const struct stat& st, std::string& why) {
+  const std::string redo = RedoName(path, st);
+  Fd in(::open(redo.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (in.fd < 0 && errno == ENOENT) return Redone::Nothing;
+  struct stat text, now;
+  if (in.fd < 0 || ::fstat(in.fd, &text) != 0 || !S_ISREG(text.st_mode)) {
+    why = Failure("cannot read " + redo);
+    return Redone::Failed;
+  }
+  Fd out(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (out.fd < 0 || ::fstat(out.fd, &now) != 0 || !SameFile(now, st)) {
+    why = Failure("cannot write it in place");
+    return Redone::Failed;
+  }
+  const auto size = static_cast<std::uint64_t>(text.st_size);
+  if (!CopyRange(in.fd, 0, size, out.fd) || ::ftruncate(out.fd, static_cast<off_t>(size)) != 0 ||
+      ::fsync(out.fd) != 0) {
+    why = Failure("cannot write it in place");
+    return Redone::Failed;
+  }
+  ::unlink(redo.c_str());
+  FlushFolder(path);
+  return Redone::Done;
+}
+
+bool ReplaceInPlace(const std::string& path, const struct stat& st, const std::function<bool(int)>& fill,
+                    std::string& why) {
+  const std::optional<std::string> temp = MakeNewFile(path, fill, &st, why);
+  if (!temp) return false;
+  if (::rename(temp->c_str(), RedoName(path, st).c_str()) != 0) {
+    why = Failure("cannot put the new text beside it");
+    ::unlink(temp->c_str());
+    return false;
+  }
+  FlushFolder(path);
+  return Redo(path, st, why) == Redone::Done;
+}
+
+// Waits for the other writers of the file to finish with it (`kind`
+// LOCK_SH: for a reader, who lets other readers in). A file system that does
+// not lock at all lets the write go ahead unlocked.
+bool Lock(int fd, std::chrono::steady_clock::time_point deadline, int kind = LOCK_EX) {
   for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (::flock(fd, kind | LOCK_NB) == 0) return true;
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(1ms);
   }
 }
-
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // A file the user has made read-only stays so: the permission bits say no to
 // root as well, though root could write it.
@@ -345,7 +412,21 @@ bool Files::ReadFile(const std::string& path, std::uint64_t limit, const std::fu
   struct stat st;
   std::string ignored;
   if (OpenProfile(path, fd, st, limit, ignored) != Open::Ok) return false;
-  FdSource source(fd.fd);
+  int from = fd.fd;
+  Fd redo(-1);
+  if (st.st_nlink > 1) {
+    // A file replaced in place: a writer at it is waited out, and what one
+    // cut short left beside it is what the file is to hold.
+    Lock(fd.fd, std::chrono::steady_clock::now() + kPatience, LOCK_SH);
+    if (const std::optional<std::string> target = ResolveLinks(path, ignored)) {
+      struct stat text;
+      redo.fd = ::open(RedoName(*target, st).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+      if (redo.fd >= 0 && ::fstat(redo.fd, &text) == 0 && S_ISREG(text.st_mode) &&
+          static_cast<std::uint64_t>(text.st_size) < limit)
+        from = redo.fd;
+    }
+  }
+  FdSource source(from);
   return read(source);
 }
 
@@ -389,6 +470,11 @@ bool Files::ReplaceFile(const std::string& path, std::uint64_t limit,
     struct stat now;
     if (::stat(target->c_str(), &now) != 0 || !SameFile(now, st)) continue;
     if (!MayReplace(*target, st, why)) return false;
+    // A replacement in place cut short is finished first, and the file read
+    // again.
+    const Redone redone = Redo(*target, st, why);
+    if (redone == Redone::Failed) return false;
+    if (redone == Redone::Done) continue;
 
     FdSource source(fd.fd);
     const FilePlan planned = plan(&source);
@@ -397,24 +483,22 @@ bool Files::ReplaceFile(const std::string& path, std::uint64_t limit,
       return false;
     }
     if (planned.unchanged) return true;
-    const Published p = Publish(
-        *target,
-        [&](int out) {
-          if (!CopyWithEdits(fd.fd, static_cast<std::uint64_t>(st.st_size), planned.edits, out)) {
-            why = Failure("cannot copy it into the new file");
-            return false;
-          }
-          // A file changed in place meanwhile, by someone who does not lock,
-          // is not overwritten with what it was.
-          struct stat after;
-          if (::fstat(fd.fd, &after) == 0 && after.st_size == st.st_size &&
-              after.st_mtim.tv_sec == st.st_mtim.tv_sec && after.st_mtim.tv_nsec == st.st_mtim.tv_nsec)
-            return true;
-          why = "another program changed it while it was being written";
-          return false;
-        },
-        &st, why);
-    return p == Published::Ok;
+    const auto fill = [&](int out) {
+      if (!CopyWithEdits(fd.fd, static_cast<std::uint64_t>(st.st_size), planned.edits, out)) {
+        why = Failure("cannot copy it into the new file");
+        return false;
+      }
+      // A file changed in place meanwhile, by someone who does not lock, is
+      // not overwritten with what it was.
+      struct stat after;
+      if (::fstat(fd.fd, &after) == 0 && after.st_size == st.st_size && after.st_mtim.tv_sec == st.st_mtim.tv_sec &&
+          after.st_mtim.tv_nsec == st.st_mtim.tv_nsec)
+        return true;
+      why = "another program changed it while it was being written";
+      return false;
+    };
+    if (st.st_nlink > 1) return ReplaceInPlace(*target, st, fill, why);
+    return Publish(*target, fill, &st, why) == Published::Ok;
   }
   why = "other writers kept replacing it for " + Seconds(kPatience);
   return false;

@@ -1,9 +1,10 @@
 #pragma once
 // The settings file's storage on POSIX (host::FileSystem): a file read by
 // offset without blocking on what is no regular file; a replacement written
-// beside the old file, flushed, and renamed over it, under a lock that writers
-// in this process and others take in turn; the temporary files of writers
-// that were killed halfway cleared away.
+// beside the old file, flushed, and renamed over it (or, for a file with
+// other names, copied over it from there), under a lock that writers in this
+// process and others take in turn; the temporary files of writers that were
+// killed halfway cleared away.
 #include "host/host.h"
 
 namespace host::posix {

@@ -523,18 +523,28 @@ struct CutShort {
   int failFsync;      // the n-th fsync in the folder fails
   int stopAt;         // the game stops just before its n-th fsync or rename in the folder
   int thenSignal;     // and is sent this, then continued
+  bool linked = false;  // the file has another name, so it is replaced in place
 };
-void PrintTo(const CutShort& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CutShort& c, std::ostream* os) { *os << c.name << (c.linked ? ", linked" : ""); }
 
 class WriteCutShort : public Ending, public ::testing::WithParamInterface<CutShort> {};
 
 // Whatever happens to the exit's write, the file holds the place it held
 // before or the new one, never the X of one and the Y of the other; a
-// temporary file left by a killed writer goes with the next write.
+// temporary file left by a killed writer goes with the next write. A file
+// with another name (a hard link) is replaced in place, and the same holds
+// of it, with both names naming one file throughout.
 TEST_P(WriteCutShort, LeavesTheOldPlaceOrTheNewOne) {
   const CutShort& c = GetParam();
   const std::string old = StoredPlace(100, 50);
   copy_.WriteIni(old);
+  const fs::path other = copy_.Folder() / "backup.ini";
+  if (c.linked) fs::create_hard_link(copy_.IniPath(), other);
+  const auto sameFile = [&] {
+    if (c.linked) {
+      EXPECT_TRUE(fs::equivalent(copy_.IniPath(), other)) << "the other name lost the file";
+    }
+  };
   std::map<std::string, std::string> env{{"LD_PRELOAD", E2E_PATH_QUIBBET_FAULTS},
                                          {"QUIBBET_FAULTS_FOLDER", copy_.Folder().string()}};
   if (c.failFsync) env["QUIBBET_FAULTS_FAIL_FSYNC"] = std::to_string(c.failFsync);
@@ -567,6 +577,7 @@ TEST_P(WriteCutShort, LeavesTheOldPlaceOrTheNewOne) {
   if (c.failFsync == 1) {
     EXPECT_EQ(after, old) << "the write that failed changed the file";
   }
+  sameFile();
 
   // The next game's exit clears what a killed one left.
   ASSERT_NO_FATAL_FAILURE(StartGame());
@@ -575,18 +586,31 @@ TEST_P(WriteCutShort, LeavesTheOldPlaceOrTheNewOne) {
   EXPECT_TRUE(EndsWith(0));
   EXPECT_EQ(copy_.ReadIni(), StoredPlace(400, 250));
   EXPECT_EQ(Temps(copy_.Folder()), std::vector<std::string>{});
+  sameFile();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, WriteCutShort,
-    ::testing::Values(CutShort{"FirstFsyncFails", 1, 0, 0}, CutShort{"SecondFsyncFails", 2, 0, 0},
-                      CutShort{"ThirdFsyncFails", 3, 0, 0}, CutShort{"KilledAtTheFirstStep", 0, 1, SIGKILL},
-                      CutShort{"KilledAtTheSecondStep", 0, 2, SIGKILL}, CutShort{"KilledAtTheThirdStep", 0, 3, SIGKILL},
-                      CutShort{"KilledAtTheFourthStep", 0, 4, SIGKILL}, CutShort{"KilledAtTheFifthStep", 0, 5, SIGKILL},
-                      CutShort{"SignalledAgainAtTheFirstStep", 0, 1, SIGTERM},
-                      CutShort{"SignalledAgainAtTheSecondStep", 0, 2, SIGTERM},
-                      CutShort{"SignalledAgainAtTheFourthStep", 0, 4, SIGTERM}),
-    [](const auto& info) { return std::string(info.param.name); });
+// Each fault of the write, for a file of one name and for one of two.
+std::vector<CutShort> AllCutsShort() {
+  const CutShort faults[] = {
+      {"FirstFsyncFails", 1, 0, 0},          {"SecondFsyncFails", 2, 0, 0},
+      {"ThirdFsyncFails", 3, 0, 0},          {"KilledAtTheFirstStep", 0, 1, SIGKILL},
+      {"KilledAtTheSecondStep", 0, 2, SIGKILL}, {"KilledAtTheThirdStep", 0, 3, SIGKILL},
+      {"KilledAtTheFourthStep", 0, 4, SIGKILL}, {"KilledAtTheFifthStep", 0, 5, SIGKILL},
+      {"SignalledAgainAtTheFirstStep", 0, 1, SIGTERM}, {"SignalledAgainAtTheSecondStep", 0, 2, SIGTERM},
+      {"SignalledAgainAtTheFourthStep", 0, 4, SIGTERM},
+  };
+  std::vector<CutShort> all;
+  for (const bool linked : {false, true})
+    for (CutShort c : faults) {
+      c.linked = linked;
+      all.push_back(c);
+    }
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, WriteCutShort, ::testing::ValuesIn(AllCutsShort()), [](const auto& info) {
+  return std::string(info.param.name) + (info.param.linked ? "WithAnotherName" : "");
+});
 
 // ---------------------------------------------------------------- copies ending at once
 

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <functional>
@@ -313,6 +314,76 @@ const SharedLink kSharedLinks[] = {
 
 INSTANTIATE_TEST_SUITE_P(Links, SharedLinks, ::testing::ValuesIn(kSharedLinks),
                          [](const auto& info) { return support::Identifier(info.param.label); });
+
+// ---------------------------------------------------------------- files with other names
+
+// A file with other names (hard links) is replaced in place, so every name
+// still names it; a rename would leave the others holding the old text.
+TEST(ProfileLinks, AFileWithOtherNamesKeepsThemAndEveryNameReadsTheWrite) {
+  struct Names {
+    const char* label;
+    std::vector<std::string> others;  // beside q.ini in folder a/, or in b/
+  };
+  const Names layouts[] = {
+      {"another name beside it", {"a/backup.ini"}},
+      {"another name in another folder", {"b/q.ini"}},
+      {"two other names", {"a/backup.ini", "b/q.ini"}},
+  };
+  for (const Names& l : layouts) {
+    SCOPED_TRACE(l.label);
+    support::ScratchDir dir;
+    fs::create_directory(dir / "a");
+    fs::create_directory(dir / "b");
+    const fs::path file = dir / "a" / "q.ini";
+    WriteBytes(file, "; kept\r\n[Data]\r\nX=15000\r\nY=30000\r\n");
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    for (const std::string& other : l.others) fs::create_hard_link(file, dir / other);
+    struct stat was;
+    ASSERT_EQ(::stat(file.c_str(), &was), 0);
+
+    // Longer, then shorter: the file grows and shrinks in place.
+    for (const auto& [x, y] : {std::pair{"450000", "-150000"}, std::pair{"5", "6"}}) {
+      ASSERT_TRUE(core::WritePrivateProfileStrings("Data", {{"X", x}, {"Y", y}}, file));
+      const std::string expected = std::string("; kept\r\n[Data]\r\nX=") + x + "\r\nY=" + y + "\r\n";
+      for (const std::string& other : l.others) {
+        EXPECT_EQ(ReadBytes(dir / other), expected) << other;
+        EXPECT_EQ(Read(dir / other, "Data", "Y"), y) << other;
+      }
+      EXPECT_EQ(ReadBytes(file), expected);
+    }
+    struct stat is;
+    ASSERT_EQ(::stat(file.c_str(), &is), 0);
+    EXPECT_EQ(is.st_ino, was.st_ino);
+    EXPECT_EQ(is.st_nlink, was.st_nlink);
+    EXPECT_EQ(is.st_mode, was.st_mode);
+    std::vector<std::string> inA{"q.ini"}, inB;
+    for (const std::string& other : l.others) (other[0] == 'a' ? inA : inB).push_back(fs::path(other).filename());
+    std::sort(inA.begin(), inA.end());
+    EXPECT_EQ(support::Names(dir / "a"), inA);
+    EXPECT_EQ(support::Names(dir / "b"), inB);
+  }
+}
+
+// A replacement in place cut short (its writer killed while it copied the
+// new text over the file) leaves the file torn, and the whole new text beside
+// it, named as the file's redo: a read through the name it was written by
+// reads that, and the next write finishes the copy before its own.
+TEST(ProfileLinks, AReplacementInPlaceCutShortIsReadWholeAndFinishedByTheNextWrite) {
+  support::ScratchDir dir;
+  const fs::path file = dir / "q.ini", other = dir / "other.ini";
+  const std::string text = "[Data]\r\nX=450\r\nY=-150\r\n";
+  WriteBytes(file, "[Data]\r\nX=450\r\nY=3000");  // the new text's start over the old one's end
+  fs::create_hard_link(file, other);
+  struct stat st;
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  const fs::path redo = dir / (".q.ini." + std::to_string(st.st_ino) + ".redo");
+  WriteBytes(redo, text);
+
+  EXPECT_EQ(Read(file, "Data", "Y"), "-150");
+  ASSERT_TRUE(core::WritePrivateProfileStrings("Data", {{"Z", "1"}}, file));
+  EXPECT_EQ(ReadBytes(other), text + "Z=1\r\n");
+  EXPECT_EQ(support::Names(dir.path()), (std::vector<std::string>{"other.ini", "q.ini"}));
+}
 
 // ---------------------------------------------------------------- files too large to be ours
 
