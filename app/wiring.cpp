@@ -1,5 +1,7 @@
 #include "app/wiring.h"
 
+#include <optional>
+
 #include "game/numbers.h"
 #include "ui/Form1_mouse.h"
 
@@ -11,7 +13,11 @@ Game::Game()
     : menu(frmMenu::Owner{
           .SetSpeed = [this](int mode) { form.SetSpeed(mode); },
           .ReadPlace = [this]() -> std::optional<frmMenu::Place> {
-            if (!form.HasPlace()) return std::nullopt;
+            // An end that comes before the window is placed (a signal in the
+            // first moments of start-up) finds it where the window system
+            // holds it on its way, and a window with no place it could have
+            // had (an odd scale) has none to keep: no place of the game's.
+            if (!form.Placed() || !form.HasPlace()) return std::nullopt;
             return frmMenu::Place{form.Left(), form.Top()};
           },
       }) {

@@ -87,6 +87,8 @@ bool Window::HasPlace() const {
          KeepWithinWindowSystem(at, size, scale) == at;
 }
 
+bool Window::Placed() const { return HostWindow()->Placed(); }
+
 void Window::CloseWindows() { HostWindow()->Close(); }
 
 }  // namespace core

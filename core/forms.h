@@ -57,6 +57,10 @@ class Window : public Form, public Surface {
   void SetBorderless(bool borderless);
   void SetShowInTaskbar(bool show);
   bool ShowInTaskbar() const { return showInTaskbar_; }
+  // Whether the window is shown, and shown where Left and Top say: not yet
+  // while the window system is still putting it in its place after it was
+  // shown.
+  bool Placed() const;
 
   // Whether Left and Top are a place the window could have had: it has its
   // form's size, at a scale the window system shows (a finite one, at least

@@ -119,6 +119,13 @@ class Window {
 
   virtual bool Visible() const = 0;
   virtual void SetVisible(bool visible) = 0;
+  // Whether the window is shown and stands where Geometry says: not yet
+  // while the window system is still putting it in its place after it was
+  // shown (a window manager that has taken it into a frame and not yet said
+  // where the frame stands), when Geometry may read a place it never had:
+  // no place of such a window is saved. Where a shown window stands where it
+  // was put at once, it is placed while it is visible.
+  virtual bool Placed() const { return Visible(); }
   // Hides the window as its form is unloaded.
   virtual void Close() = 0;
   virtual void SetTitle(const std::string& title) = 0;
@@ -341,9 +348,12 @@ struct FileEdit {
 
 // What a replacement writes, planned by the core from the file as it is.
 struct FilePlan {
-  bool ok = false;         // false: the file could not be read whole; nothing is written
+  // false: nothing is written (the file could not be read whole, or the
+  // core will not make of it what the edits would)
+  bool ok = false;
   bool unchanged = false;  // the file already says it: nothing is written
   std::vector<FileEdit> edits;  // in order, not overlapping
+  std::string whyNot;           // when not ok: why, in a few words
 };
 
 // The settings file's storage. Paths are the system's own, '/'-separated
@@ -354,27 +364,40 @@ class FileSystem {
   // Opens the regular file at `path` if it is smaller than `limit` bytes and
   // hands it to `read`, whose answer it returns; false without calling it
   // when the file is missing, is no regular file, is too large or cannot be
-  // opened. Never blocks on a pipe or a device.
+  // opened. Never blocks on a pipe or a device. A file that a replacement
+  // rewrites in place (see ReplaceFile) is read as it is to be: whole, never
+  // half copied.
   virtual bool ReadFile(const std::string& path, std::uint64_t limit,
                         const std::function<bool(ByteSource&)>& read) = 0;
   // Replaces the file at `path` (the file a link points at) whole by the new
   // one that `plan` describes, or not at all: the old file's bytes with the
   // plan's edits, written beside it, flushed and renamed over it, so that a
-  // reader or a crash finds the old file or the new one. `plan` gets the
+  // reader or a crash finds the old file or the new one. A file with other
+  // names (hard links) keeps them: it is rewritten in place from the new
+  // file, which stays beside it until the copy is done, so that a reader
+  // still finds the old text or the new, and a replacement cut short is
+  // finished by the next one before it reads the file. `plan` gets the
   // file as it is, or null when there is none (then its edits' texts are the
   // whole new file). Writers of the same file, in this process or others,
   // take turns under a lock. A file of `limit` bytes or more, one the user
-  // may not write or whose write bits are all cleared, is never replaced.
-  // True when the file holds the plan afterwards.
+  // may not write or whose write bits are all cleared, is never replaced;
+  // nor is one reached through a link that another user may have planted (in
+  // a folder that is sticky and everyone's to write, a link that neither the
+  // user nor the folder's owner owns), which is read but never written.
+  // True when the file holds the plan afterwards; else `whyNot` says why,
+  // in a few words on one line: the step that failed and the system's own
+  // reason ("cannot make a new file in /x: Permission denied"), or the
+  // plan's whyNot when the plan refused.
   virtual bool ReplaceFile(const std::string& path, std::uint64_t limit,
-                           const std::function<FilePlan(ByteSource* old)>& plan) = 0;
+                           const std::function<FilePlan(ByteSource* old)>& plan, std::string& whyNot) = 0;
   virtual bool IsFile(const std::string& path) = 0;
   // Whether the program may make files in the folder that holds `file`.
   virtual bool CanCreateBeside(const std::string& file) = 0;
   // Makes the folder that holds `file` and the one that holds that folder,
   // private to the user; the folder above them (a home) must be there
-  // already. True when both are there afterwards.
-  virtual bool MakeFoldersFor(const std::string& file) = 0;
+  // already. True when both are there afterwards; else `whyNot` says why,
+  // as ReplaceFile's does.
+  virtual bool MakeFoldersFor(const std::string& file, std::string& whyNot) = 0;
   // The user's configuration folder ($XDG_CONFIG_HOME, else ~/.config on
   // POSIX); empty when the user has no home.
   virtual std::string UserConfigFolder() = 0;
@@ -413,6 +436,10 @@ class EndingEvents {
 struct ProgramPaths {
   std::string folder;  // the executable's, no trailing '/' unless the root; empty when unknown
   std::string name;    // the executable's name without its extension
+  // The copy an install laid out (the system's installer, its package
+  // manager), not one run from its build or a folder it was unpacked or
+  // copied to: its folder is nobody's to keep settings in, whoever runs it.
+  bool installed = false;
 };
 
 // What the program tells the host about itself before it starts: the
@@ -472,6 +499,9 @@ class Host {
   // The monitors, the primary first; none where the host knows of none.
   virtual std::vector<Monitor> Monitors() = 0;
 
+  // As the program was when it started, the same for the whole run: an
+  // upgrade may replace or remove the executable while it runs, and the
+  // system then names the running file as gone.
   virtual ProgramPaths Program() = 0;
   virtual FileSystem& Files() = 0;
 

@@ -18,7 +18,9 @@ class frmMenu : public core::Window {
   // The two calls the menu makes on the game window it belongs to.
   struct Owner {
     std::function<void(int mode)> SetSpeed;  // the tick interval of speed mode `mode`
-    // Nothing when the window has no place it could have had.
+    // None while the window has no place of its own yet (it is not shown, or
+    // the window system is still putting it there), or none it could have
+    // had.
     std::function<std::optional<Place>()> ReadPlace;
   };
 
@@ -33,7 +35,8 @@ class frmMenu : public core::Window {
   // start-up sets the interval itself, the speed switch after the marks.
   void MarkSpeed(int index);
 
-  // Stores the game window's place in the settings file, as the exit does.
+  // Stores the game window's place in the settings file, as the exit does;
+  // before the window has a place, the stored one stays as it was.
   void SavePlace();
 
   void h_c_Click(int Index);

@@ -204,6 +204,9 @@ class QtHost : public Host {
 
   QApplication app_;
   ProgramFacts facts_;
+  // Taken as the program starts, before anything can replace its file: asked
+  // at the exit, /proc would name whatever stands there then, or
+  // "quibbet (deleted)".
   ProgramPaths program_;
   posix::Files files_;
   std::unique_ptr<KeyFeed> keys_;

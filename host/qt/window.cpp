@@ -1,11 +1,16 @@
 #include "host/qt/window.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "host/qt/ending.h"
 #include "host/qt/toolkit_x11.h"
@@ -51,6 +56,68 @@ class CloseRequests : public QAbstractNativeEventFilter {
   x11::CloseRequests requests_;
 };
 
+// What the X server says of our windows' maps, frames and places, read
+// before the toolkit handles it.
+class PlaceReportFilter : public QAbstractNativeEventFilter {
+ public:
+  explicit PlaceReportFilter(xcb_connection_t* c) : reports_(c) {}
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const x11::PlaceReport r = reports_.Read(message);
+    if (r.kind == x11::PlaceReport::Kind::kNone) return false;
+    auto* w = dynamic_cast<QtWindow*>(QWidget::find(r.window));
+    if (!w) return false;
+    switch (r.kind) {
+      case x11::PlaceReport::Kind::kMapped: w->Mapped(true); break;
+      case x11::PlaceReport::Kind::kUnmapped: w->Mapped(false); break;
+      case x11::PlaceReport::Kind::kReparented: w->Reparented(r.intoFrame); break;
+      case x11::PlaceReport::Kind::kConfigured: w->Configured(r.sent); break;
+      case x11::PlaceReport::Kind::kNone: break;
+    }
+    return false;
+  }
+
+ private:
+  x11::PlaceReports reports_;
+};
+
+void WatchPlaceReports() {
+  static const QCoreApplication* watching = nullptr;
+  if (watching == qApp || !qApp) return;
+  xcb_connection_t* c = ToolkitConnection();
+  if (!c) return;
+  watching = qApp;
+  // Lives as long as the application.
+  qApp->installNativeEventFilter(new PlaceReportFilter(c));
+}
+
+// Windows the X server has reported mapped or placed since the event loop
+// last woke.
+std::vector<QtWindow*>& SettlingWindows() {
+  static std::vector<QtWindow*> settling;
+  return settling;
+}
+
+// The toolkit takes in what the X server reported, the window's place among
+// it, at the end of the pass of the event loop that read it, and anything
+// may run in between (a frame put, which may find the server gone and save
+// the place): a window counts as placed only from the next pass on.
+void SettleWhenTheLoopWakes(QtWindow* w) {
+  auto& settling = SettlingWindows();
+  if (std::find(settling.begin(), settling.end(), w) == settling.end()) settling.push_back(w);
+  static const QAbstractEventDispatcher* connected = nullptr;
+  if (!QCoreApplication::instance()) return;
+  QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance(QCoreApplication::instance()->thread());
+  if (!d || d == connected) return;
+  connected = d;
+  QObject::connect(d, &QAbstractEventDispatcher::awake, [] {
+    // Settle changes no list; a copy all the same, since windows come and go.
+    const std::vector<QtWindow*> windows = std::exchange(SettlingWindows(), {});
+    for (QtWindow* settled : windows) settled->Settle();
+  });
+}
+
 }  // namespace
 
 void WatchCloseRequests() {
@@ -73,6 +140,50 @@ QtWindow::QtWindow(WindowEvents& events, const std::string& name, bool direct)
   // Not the toolkit's default 640 x 480.
   resize(0, 0);
   WatchCloseRequests();
+  WatchPlaceReports();
+}
+
+QtWindow::~QtWindow() {
+  auto& settling = SettlingWindows();
+  settling.erase(std::remove(settling.begin(), settling.end(), this), settling.end());
+}
+
+bool QtWindow::Placed() const {
+  if (!ToolkitConnection()) return isVisible();
+  return isVisible() && mapped_ && !unreported_;
+}
+
+// What makes a window unplaced counts at once, what places it once the
+// toolkit has taken it in (Settle). An unmap changes no place (the server
+// unmaps a window to hand it back to the root when its manager goes): once
+// mapped, a window stays so for this purpose, and a hidden one is no
+// longer shown.
+void QtWindow::Mapped(bool mapped) {
+  mapping_ = mapped;
+  if (mapped) SettleWhenTheLoopWakes(this);
+}
+
+void QtWindow::Reparented(bool intoFrame) {
+  // Back on the root (its manager gone), a window stays where its frame
+  // stood: unplaced, if the manager went before it reported.
+  if (!intoFrame) return;
+  framed_ = unreported_ = true;
+  reporting_ = false;
+}
+
+void QtWindow::Configured(bool sent) {
+  // The window manager's report is an event it sends. The server's own
+  // places a window only where no manager ever took it: one that did may
+  // have left the window where it stood on its way, then gone.
+  if (!sent && framed_) return;
+  reporting_ = true;
+  SettleWhenTheLoopWakes(this);
+}
+
+void QtWindow::Settle() {
+  if (mapping_) mapped_ = true;
+  if (reporting_) unreported_ = false;
+  reporting_ = false;
 }
 
 Rect QtWindow::Geometry() const {

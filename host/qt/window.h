@@ -19,11 +19,17 @@ class QtWindow : public QWidget, public host::Window {
  public:
   // `direct`: frames are put straight into the X window.
   QtWindow(WindowEvents& events, const std::string& name, bool direct);
+  ~QtWindow() override;
 
   Rect Geometry() const override;
   void SetGeometry(Rect r) override;
   double Scale() const override { return devicePixelRatioF(); }
   bool Visible() const override { return !isHidden(); }
+  // On an X server, once the window is mapped and, when a window manager
+  // took it into a frame, the manager has reported where the frame stands:
+  // until then the frame may still be on its way, and the toolkit reads
+  // where it is now. Elsewhere, once it is shown.
+  bool Placed() const override;
   void SetVisible(bool visible) override { setVisible(visible); }
   void Close() override { hide(); }
   void SetTitle(const std::string& title) override;
@@ -43,6 +49,15 @@ class QtWindow : public QWidget, public host::Window {
   // the place again. Geometry answers with it meanwhile.
   void SetMovedTo(std::optional<QPoint> at) { movedTo_ = at; }
 
+  // What the X server reported of the window: mapped or unmapped; taken into
+  // a frame, or back to the root; configured, by a report the window manager
+  // sent or by the server itself. Settle takes in what placed it, once the
+  // toolkit has too.
+  void Mapped(bool mapped);
+  void Reparented(bool intoFrame);
+  void Configured(bool sent);
+  void Settle();
+
   QPaintEngine* paintEngine() const override;
 
  protected:
@@ -58,6 +73,13 @@ class QtWindow : public QWidget, public host::Window {
   bool direct_;
   bool inTaskbar_ = true;
   std::optional<QPoint> movedTo_;
+
+  bool mapped_ = false;  // ever mapped
+  bool framed_ = false;  // ever taken into a window manager's frame
+  bool unreported_ = false;
+  // Reported, not yet settled.
+  bool mapping_ = false;
+  bool reporting_ = false;
 };
 
 // Where on the screen the latest mouse press on one of the program's windows

@@ -124,8 +124,11 @@ Put PutFrame(xcb_connection_t* c, std::uint32_t w, const FrameView& frame, Rect 
   };
   // A request holds at most the server's maximum length: larger frames go in
   // bands of whole rows. The game's 32 x 32 frame is one request.
-  const std::size_t room = static_cast<std::size_t>(xcb_get_maximum_request_length(c)) * 4 - 24;
-  const int rows = static_cast<int>(std::max<std::size_t>(1, room / line));
+  // A connection that broke since the check above answers 0 here.
+  const std::size_t words = xcb_get_maximum_request_length(c);
+  if (words == 0) return Put::kConnectionLost;
+  const std::size_t room = words * 4 > 24 ? words * 4 - 24 : 0;
+  const int rows = static_cast<int>(std::clamp<std::size_t>(room / line, 1, static_cast<std::size_t>(height)));
   for (int y = 0; y < height; y += rows) {
     const int band = std::min(rows, height - y);
     xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, Gc(c, w), static_cast<std::uint16_t>(width),

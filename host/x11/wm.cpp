@@ -184,6 +184,49 @@ std::uint32_t CloseRequests::WindowToClose(const void* message) const {
   return m->window;
 }
 
+PlaceReports::PlaceReports(xcb_connection_t* c) {
+  for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem; xcb_screen_next(&it)) roots_.push_back(it.data->root);
+}
+
+PlaceReport PlaceReports::Read(const void* message) const {
+  const auto* event = static_cast<const xcb_generic_event_t*>(message);
+  PlaceReport r;
+  // Only what a window is told of itself: events of the same kinds come to
+  // a parent about its children.
+  const auto about = [&](xcb_window_t to, xcb_window_t window, PlaceReport::Kind kind) {
+    if (to != window) return;
+    r.kind = kind;
+    r.window = window;
+  };
+  switch (event->response_type & 0x7F) {
+    case XCB_MAP_NOTIFY: {
+      const auto* e = static_cast<const xcb_map_notify_event_t*>(message);
+      about(e->event, e->window, PlaceReport::Kind::kMapped);
+      break;
+    }
+    case XCB_UNMAP_NOTIFY: {
+      const auto* e = static_cast<const xcb_unmap_notify_event_t*>(message);
+      about(e->event, e->window, PlaceReport::Kind::kUnmapped);
+      break;
+    }
+    case XCB_REPARENT_NOTIFY: {
+      const auto* e = static_cast<const xcb_reparent_notify_event_t*>(message);
+      about(e->event, e->window, PlaceReport::Kind::kReparented);
+      r.intoFrame = std::find(roots_.begin(), roots_.end(), e->parent) == roots_.end();
+      break;
+    }
+    case XCB_CONFIGURE_NOTIFY: {
+      const auto* e = static_cast<const xcb_configure_notify_event_t*>(message);
+      about(e->event, e->window, PlaceReport::Kind::kConfigured);
+      r.sent = (event->response_type & 0x80) != 0;
+      break;
+    }
+    default:
+      break;
+  }
+  return r;
+}
+
 int WorkAreaHeight(::Display* d, Rect monitor, double scale) {
   int top = monitor.y, bottom = monitor.y + monitor.height - 1;
   for (const Reserved& r : PanelReservations(d)) {

@@ -65,6 +65,24 @@ class CloseRequests {
   std::uint32_t close_ = 0;
 };
 
+// What the X server says of a window's map, its frame and its place, as it
+// comes in a raw xcb event to the window itself (StructureNotify).
+struct PlaceReport {
+  enum class Kind { kNone, kMapped, kUnmapped, kReparented, kConfigured };
+  Kind kind = Kind::kNone;
+  std::uint32_t window = 0;
+  bool intoFrame = false;  // kReparented: into a window manager's frame, not back to a root
+  bool sent = false;       // kConfigured: a report another client sent (the window manager's)
+};
+class PlaceReports {
+ public:
+  explicit PlaceReports(xcb_connection_t* c);
+  PlaceReport Read(const void* event) const;
+
+ private:
+  std::vector<std::uint32_t> roots_;
+};
+
 // The height of a monitor that panels leave free, in pixels: `monitor` is
 // its geometry in device pixels, `scale` device pixels per pixel. With
 // several monitors the window manager's one work-area rectangle spans them

@@ -391,6 +391,49 @@ TEST_F(Ui, AnyUnloadOfTheMenuFormSavesAndEnds) {
   EXPECT_FALSE(form->Loaded());
 }
 
+// However the end comes, a window the window system has not yet put in its
+// place (shown, its manager still placing it; or not shown yet) has no place
+// of the game's to save: the stored one stays as it was.
+TEST_F(Ui, AnEndBeforeTheWindowIsPlacedLeavesTheStoredPlaceAsItWas) {
+  struct Ending {
+    const char* name;
+    std::function<void(Ui&)> end;
+  };
+  const Ending endings[] = {
+      {"the menu's exit", [](Ui& t) { t.Choose({"終了"}); }},
+      {"the window manager's close", [](Ui& t) { t.Window().RequestClose(); }},
+      {"the end of the session", [](Ui&) { core::EndSession(); }},
+      // What the program does when the display goes away.
+      {"the display lost", [](Ui& t) { t.Menu().SavePlace(); }},
+  };
+  struct State {
+    const char* name;
+    bool visible, placing, saved;
+  };
+  const State states[] = {
+      {"placed", true, false, true},
+      {"still being placed", true, true, false},
+      {"not shown", false, false, false},
+  };
+  const std::string stored = "[Data]\r\nX=1500\r\nY=3000\r\n";
+  for (const Ending& e : endings) {
+    for (const State& w : states) {
+      SCOPED_TRACE(std::string(e.name) + ", the window " + w.name);
+      if (!form) SetUp();
+      WriteBytes(Ini(), stored);
+      form->Move(450, -150);
+      Window().visible = w.visible;
+      Window().placing = w.placing;
+      try {
+        e.end(*this);
+      } catch (const host::test::ProgramEnded&) {
+      }
+      EXPECT_EQ(ReadBytes(Ini()), w.saved ? "[Data]\r\nX=450\r\nY=-150\r\n" : stored);
+      form.reset();
+    }
+  }
+}
+
 TEST_F(Ui, ClosingTheGameWindowSavesAndEndsAsTheMenusExitDoes) {
   // The window manager's close (Alt+F4, the end of the session) must not leave
   // a running game with no window.

@@ -23,6 +23,7 @@ set(expected
   usr/share/man/man6/quibbet.6.gz
   usr/share/doc/quibbet/copyright
   usr/share/doc/quibbet/changelog.gz
+  usr/share/quibbet/installed
   usr/share/icons/hicolor/scalable/apps/quibbet.svg)
 foreach(size 32 64 128 256)
   list(APPEND expected usr/share/icons/hicolor/${size}x${size}/apps/quibbet.png)
@@ -33,6 +34,13 @@ list(SORT expected)
 if(NOT files STREQUAL expected)
   string(REPLACE ";" "\n  " files "${files}")
   message(FATAL_ERROR "the package holds:\n  ${files}")
+endif()
+
+# The installed program knows itself by this file, which names where the
+# package puts it.
+file(READ ${root}/usr/share/quibbet/installed mark)
+if(NOT mark STREQUAL "/usr/games\n")
+  message(FATAL_ERROR "usr/share/quibbet/installed names '${mark}', not /usr/games")
 endif()
 
 run(version "dpkg-deb -f Version" dpkg-deb -f ${DEB} Version)
