@@ -9,6 +9,7 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -60,18 +61,28 @@ class CloseRequests : public QAbstractNativeEventFilter {
 // before the toolkit handles it.
 class PlaceReportFilter : public QAbstractNativeEventFilter {
  public:
-  explicit PlaceReportFilter(xcb_connection_t* c) : reports_(c) {}
+  explicit PlaceReportFilter(xcb_connection_t* c) : connection_(c), reports_(c) {}
 
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
     if (type != "xcb_generic_event_t") return false;
     const x11::PlaceReport r = reports_.Read(message);
     if (r.kind == x11::PlaceReport::Kind::kNone) return false;
+    if (const auto frame = frames_.find(r.window); frame != frames_.end()) {
+      if (r.kind != x11::PlaceReport::Kind::kConfigured) return false;
+      if (auto* w = dynamic_cast<QtWindow*>(QWidget::find(frame->second))) w->FrameMoved();
+      return false;
+    }
     auto* w = dynamic_cast<QtWindow*>(QWidget::find(r.window));
     if (!w) return false;
     switch (r.kind) {
       case x11::PlaceReport::Kind::kMapped: w->Mapped(true); break;
       case x11::PlaceReport::Kind::kUnmapped: w->Mapped(false); break;
-      case x11::PlaceReport::Kind::kReparented: w->Reparented(r.intoFrame); break;
+      case x11::PlaceReport::Kind::kReparented:
+        // Only the window is told of its own place: the frame's moves are
+        // asked for. A frame is one of its manager's windows, never ours.
+        if (r.intoFrame && frames_.emplace(r.parent, r.window).second) x11::WatchFrame(connection_, r.parent);
+        w->Reparented(r.intoFrame);
+        break;
       case x11::PlaceReport::Kind::kConfigured: w->Configured(r.sent); break;
       case x11::PlaceReport::Kind::kNone: break;
     }
@@ -79,7 +90,9 @@ class PlaceReportFilter : public QAbstractNativeEventFilter {
   }
 
  private:
+  xcb_connection_t* connection_;
   x11::PlaceReports reports_;
+  std::map<std::uint32_t, WId> frames_;  // window managers' frames, to our windows in them
 };
 
 void WatchPlaceReports() {
@@ -160,7 +173,10 @@ bool QtWindow::Placed() const {
 // longer shown.
 void QtWindow::Mapped(bool mapped) {
   mapping_ = mapped;
-  if (mapped) SettleWhenTheLoopWakes(this);
+  if (!mapped) return;
+  SettleWhenTheLoopWakes(this);
+  // Its frame may have come to the place before the window was mapped.
+  FrameMoved();
 }
 
 void QtWindow::Reparented(bool intoFrame) {
@@ -169,6 +185,16 @@ void QtWindow::Reparented(bool intoFrame) {
   if (!intoFrame) return;
   framed_ = unreported_ = true;
   reporting_ = false;
+}
+
+// A manager that puts a window in a frame and moves the frame to where the
+// window asked to stand may never send the report (XWayland's under weston
+// does not): the server showing the window there, once mapped, says as much.
+void QtWindow::FrameMoved() {
+  if (!framed_ || !unreported_ || !(mapping_ || mapped_)) return;
+  if (!x11::StandsWhereAsked(ToolkitConnection(), static_cast<std::uint32_t>(internalWinId()))) return;
+  reporting_ = true;
+  SettleWhenTheLoopWakes(this);
 }
 
 void QtWindow::Configured(bool sent) {

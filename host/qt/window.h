@@ -56,6 +56,7 @@ class QtWindow : public QWidget, public host::Window {
   void Mapped(bool mapped);
   void Reparented(bool intoFrame);
   void Configured(bool sent);
+  void FrameMoved();
   void Settle();
 
   QPaintEngine* paintEngine() const override;

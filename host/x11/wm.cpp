@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include <xcb/xcb.h>
 // X11's headers define macros that clash with other headers: they come last.
@@ -212,6 +214,7 @@ PlaceReport PlaceReports::Read(const void* message) const {
     case XCB_REPARENT_NOTIFY: {
       const auto* e = static_cast<const xcb_reparent_notify_event_t*>(message);
       about(e->event, e->window, PlaceReport::Kind::kReparented);
+      r.parent = e->parent;
       r.intoFrame = std::find(roots_.begin(), roots_.end(), e->parent) == roots_.end();
       break;
     }
@@ -225,6 +228,37 @@ PlaceReport PlaceReports::Read(const void* message) const {
       break;
   }
   return r;
+}
+
+bool StandsWhereAsked(xcb_connection_t* c, std::uint32_t window) {
+  const xcb_get_property_cookie_t hintsAsked =
+      xcb_get_property(c, 0, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, 18);
+  const xcb_get_geometry_cookie_t geometryAsked = xcb_get_geometry(c, window);
+  xcb_get_property_reply_t* hints = xcb_get_property_reply(c, hintsAsked, nullptr);
+  xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, geometryAsked, nullptr);
+  std::optional<std::pair<std::int32_t, std::int32_t>> asked;
+  // flags, then x and y: what USPosition or PPosition say the window asked.
+  constexpr std::uint32_t kPosition = 1 | 4;
+  if (hints && hints->format == 32 && xcb_get_property_value_length(hints) >= 3 * 4) {
+    const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(hints));
+    if (v[0] & kPosition) asked.emplace(static_cast<std::int32_t>(v[1]), static_cast<std::int32_t>(v[2]));
+  }
+  bool there = false;
+  if (asked && geometry) {
+    xcb_translate_coordinates_reply_t* at =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, geometry->root, 0, 0), nullptr);
+    there = at && at->same_screen && at->dst_x == asked->first && at->dst_y == asked->second;
+    std::free(at);
+  }
+  std::free(hints);
+  std::free(geometry);
+  return there;
+}
+
+void WatchFrame(xcb_connection_t* c, std::uint32_t frame) {
+  const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  xcb_change_window_attributes(c, frame, XCB_CW_EVENT_MASK, &mask);
+  xcb_flush(c);
 }
 
 int WorkAreaHeight(::Display* d, Rect monitor, double scale) {

@@ -72,6 +72,7 @@ struct PlaceReport {
   Kind kind = Kind::kNone;
   std::uint32_t window = 0;
   bool intoFrame = false;  // kReparented: into a window manager's frame, not back to a root
+  std::uint32_t parent = 0;  // kReparented: the new parent
   bool sent = false;       // kConfigured: a report another client sent (the window manager's)
 };
 class PlaceReports {
@@ -82,6 +83,14 @@ class PlaceReports {
  private:
   std::vector<std::uint32_t> roots_;
 };
+
+// Whether the X server has the window standing, on its root, exactly where
+// the window asked to stand (the position of its WM_NORMAL_HINTS, when it
+// gave one). A round trip; false when the server cannot say.
+bool StandsWhereAsked(xcb_connection_t* c, std::uint32_t window);
+// Asks for the frame's own moves (its ConfigureNotify), which its child is
+// not told of.
+void WatchFrame(xcb_connection_t* c, std::uint32_t frame);
 
 // The height of a monitor that panels leave free, in pixels: `monitor` is
 // its geometry in device pixels, `scale` device pixels per pixel. With

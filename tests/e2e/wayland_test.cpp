@@ -2,6 +2,7 @@
 // display beside the Wayland one it runs on XWayland, which is X11 with the
 // global keys; with Wayland alone it runs on Wayland, where only the
 // compositor places and moves windows and keys come with the focus.
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -304,6 +305,34 @@ TEST_F(WaylandWithXWayland, TheStoredPlaceHoldsAndTheWindowShowsThere) {
       << "the first frame shows at " << (shown ? *shown : Rect{}) << " on the output";
   X().Grab(kOutput).SaveArtefact("output");
   EXPECT_TRUE(game->Running()) << game->Output();
+}
+
+// Weston's window manager takes the window into a frame of its own and
+// moves it only as its compositor does (a move the window asks for is not
+// made): the end of the session still finds the window placed and saves
+// where it stands. The stored place is a few twips off the pixel it stands
+// at, so a save rewrites it and a save lost keeps it.
+TEST_F(WaylandWithXWayland, AnEndSavesWhereTheWindowStands) {
+  ASSERT_TRUE(StartWeston(true));
+  const auto display = XWaylandUp();
+  ASSERT_TRUE(display) << "weston's XWayland or its window manager never came up";
+  XSession x({.attach = *display});
+  ProgramCopy copy(ProgramPath("E2E_PATH_QUIBBET", E2E_PATH_QUIBBET));
+  copy.WriteIni("[Data]\r\nX=3005\r\nY=2255\r\n");
+  auto game = StartInSession(copy, *weston_, *display);
+  const auto window = x.WaitForWindow({.title = "Form1", .pid = game->Pid()}, kStartTimeout);
+  ASSERT_TRUE(window) << "no X11 window \"Form1\"\n" << game->Output();
+  const Rect stands{200, 150, kSize, kSize};
+  ASSERT_TRUE(WaitUntil([&] { return x.Describe(*window).geometry == stands; })) << x.Describe(*window);
+  // The game has read all the server told it of its window once it answers.
+  ASSERT_TRUE(x.Ping(*window)) << "the game did not answer";
+
+  ASSERT_EQ(::kill(game->Pid(), SIGTERM), 0);
+  const auto status = game->WaitForExit();
+  ASSERT_TRUE(status) << "the game is still running";
+  EXPECT_TRUE(status->Ok()) << Describe(*status) << "\n" << game->Output();
+  EXPECT_EQ(copy.ReadIni(), "[Data]\r\nX=" + std::to_string(stands.x * kTwipsPerPixel) +
+                                "\r\nY=" + std::to_string(stands.y * kTwipsPerPixel) + "\r\n") << game->Output();
 }
 
 // ---------------------------------------------------------------- Wayland alone
