@@ -24,6 +24,7 @@
 
 // Xlib's macros clash with the names above: it comes last.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -315,9 +316,9 @@ class HeldManager {
   HeldManager& operator=(const HeldManager&) = delete;
 
   // Waits for the first window to be mapped and takes it into a frame at
-  // 0, 0, both mapped. What the window asks of its geometry before that is
-  // granted.
-  bool Take() {
+  // 0, 0, or where the window asked to stand, both mapped. What the window
+  // asks of its geometry before that is granted.
+  bool Take(bool whereAsked = false) {
     if (!d_) return false;
     return WaitUntil([&] {
       while (XPending(d_)) {
@@ -332,7 +333,12 @@ class HeldManager {
           XWindowAttributes a;
           XGetWindowAttributes(d_, client_, &a);
           size_ = {a.width, a.height};
-          frame_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 0, 0, static_cast<unsigned>(a.width),
+          XSizeHints hints{};
+          long supplied = 0;
+          const bool asked = whereAsked && XGetWMNormalHints(d_, client_, &hints, &supplied) &&
+                             (hints.flags & (USPosition | PPosition));
+          frame_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), asked ? hints.x : 0, asked ? hints.y : 0,
+                                       static_cast<unsigned>(a.width),
                                        static_cast<unsigned>(a.height), 0, 0, 0);
           // Put in, then set in its final place in the frame: the window
           // hears of that, in the frame's coordinates.
@@ -374,6 +380,7 @@ class HeldManager {
 
 struct HeldPlacing {
   const char* name;
+  bool whereAsked;  // the frame set where the window asked to stand, else at the corner
   bool reported;
 };
 void PrintTo(const HeldPlacing& c, std::ostream* os) { *os << c.name; }
@@ -384,23 +391,30 @@ class HeldPlacings : public Ending, public ::testing::WithParamInterface<HeldPla
 };
 
 // Ended while its manager still places it, the game keeps the stored place;
-// once the manager has reported, the place it reported is the game's.
+// once the manager has reported, the place it reported is the game's, and
+// a manager that never reports has placed the window once it stands where
+// it asked. The stored place is a few twips off its pixel: any save
+// rewrites it.
 TEST_P(HeldPlacings, TheReportDecidesWhetherThereIsAPlaceToSave) {
   const HeldPlacing& c = GetParam();
-  const std::string stored = StoredPlace(100, 200);
+  const std::string stored = "[Data]\r\nX=1505\r\nY=3005\r\n";
   copy_.WriteIni(stored);
   HeldManager manager(X().DisplayName());
   game_ = X().Launch(copy_.Executable(), copy_.Folder());
-  ASSERT_TRUE(manager.Take()) << "the game's window was never mapped\n" << game_->Output();
+  ASSERT_TRUE(manager.Take(c.whereAsked)) << "the game's window was never mapped\n" << game_->Output();
   if (c.reported) manager.Place(300, 250);
   // Once the game answers, it has read all of it.
   ASSERT_TRUE(X().Ping(manager.Client())) << "the game did not answer";
   ASSERT_EQ(::kill(game_->Pid(), SIGTERM), 0);
   EXPECT_TRUE(EndsWith(0));
-  EXPECT_EQ(copy_.ReadIni(), c.reported ? StoredPlace(300, 250) : stored);
+  EXPECT_EQ(copy_.ReadIni(), c.reported ? StoredPlace(300, 250) : c.whereAsked ? StoredPlace(100, 200) : stored);
 }
 
-const HeldPlacing kHeldPlacings[] = {{"ReportStillToCome", false}, {"Reported", true}};
+const HeldPlacing kHeldPlacings[] = {
+    {"ReportStillToCome", false, false},
+    {"Reported", false, true},
+    {"FramedWhereItAskedAndNeverReported", true, false},
+};
 
 INSTANTIATE_TEST_SUITE_P(Manager, HeldPlacings, ::testing::ValuesIn(kHeldPlacings), support::CaseName{});
 
