@@ -50,6 +50,13 @@ std::optional<std::string> ToolkitOption(int argc, char** argv, std::string_view
 
 enum class Answer { Opened, Refused, Silent };
 
+// The check's connection, kept until the toolkit has made its own: a server
+// with no other client resets when its last client leaves (a bare X server
+// does, and so does one started by xinit), and the toolkit's connection
+// would then wait for the server to start afresh, its keyboard compiled
+// again, or find it gone where it ends at a reset.
+xcb_connection_t* g_check = nullptr;
+
 // The toolkit waits as long as it takes for the server's first reply; a
 // server that accepts the connection and never replies (stopped, say) must
 // not hang the program, so an opening is watched from here first. Only the
@@ -59,21 +66,31 @@ Answer OpenX(const std::string& name) {
   struct State {
     std::mutex m;
     std::condition_variable cv;
-    bool done = false, opened = false;
+    bool done = false, opened = false, abandoned = false;
+    xcb_connection_t* kept = nullptr;
   };
   auto state = std::make_shared<State>();
   std::thread([state, name] {
     xcb_connection_t* c = xcb_connect(name.c_str(), nullptr);
     const bool opened = xcb_connection_has_error(c) == 0;
-    xcb_disconnect(c);
     std::lock_guard lock(state->m);
+    if (opened && !state->abandoned) {
+      state->kept = c;
+    } else {
+      xcb_disconnect(c);
+    }
     state->done = true;
     state->opened = opened;
     state->cv.notify_all();
   }).detach();
   std::unique_lock lock(state->m);
-  if (!state->cv.wait_for(lock, kAnswerWithin, [&] { return state->done; })) return Answer::Silent;
-  return state->opened ? Answer::Opened : Answer::Refused;
+  if (!state->cv.wait_for(lock, kAnswerWithin, [&] { return state->done; })) {
+    state->abandoned = true;
+    return Answer::Silent;
+  }
+  if (!state->opened) return Answer::Refused;
+  g_check = state->kept;
+  return Answer::Opened;
 }
 
 // The compositor's socket, asked for one round trip (wl_display.sync): the
@@ -116,6 +133,11 @@ bool Opened(Answer answer, const std::string& what) {
 }
 
 }  // namespace
+
+void CloseDisplayCheck() {
+  if (g_check) xcb_disconnect(g_check);
+  g_check = nullptr;
+}
 
 void ChooseEventLoop() { setenv("QT_NO_GLIB", "1", 0); }
 

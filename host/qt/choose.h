@@ -15,6 +15,12 @@ namespace host::qt {
 // Call it before the application object exists.
 bool ChooseWindowSystem(int argc, char** argv, const std::string& name);
 
+// Closes the connection with which ChooseWindowSystem found that an X display
+// answers, kept open until then so that the toolkit's is never the first
+// after a moment with no client at all (a bare server resets then). Call it
+// once the application object exists; nothing when there is none open.
+void CloseDisplayCheck();
+
 // Picks the toolkit's own event loop over GLib's when the user has not
 // (QT_NO_GLIB): the game wakes once a tick for one timer and a socket, and
 // GLib's loop costs more at every wakeup, for sources the game never has.

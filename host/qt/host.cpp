@@ -80,6 +80,7 @@ class QtHost : public Host {
  public:
   QtHost(int& argc, char** argv, const ProgramFacts& facts)
       : app_(argc, argv), facts_(facts), program_(posix::FindProgram(facts.name)) {
+    CloseDisplayCheck();
     // A write to a server that has gone must come back as an error, which
     // ends the program through DisplayGone, not kill it with SIGPIPE halfway
     // through a request.

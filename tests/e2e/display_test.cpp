@@ -1,7 +1,10 @@
-// The game and its display: an X server that goes away under it, and a
-// display scaled up by Qt.
+// The game and its display: an X server that goes away under it, a bare
+// server that ends with its last client, and a display scaled up by Qt.
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "e2e.h"
 #include "game_frame.h"
@@ -98,6 +101,47 @@ INSTANTIATE_TEST_SUITE_P(While, ServerGone, ::testing::Values(Doing::Waiting, Do
                                   : info.param == Doing::Playing ? std::string("Playing")
                                                                  : std::string("InTheMenu");
                          });
+
+// ---------------------------------------------------------------- a bare server
+
+// Whether one of the process's threads has this name.
+bool HasThread(pid_t pid, const std::string& name) {
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string line;
+    if (std::getline(comm, line) && line == name) return true;
+  }
+  return false;
+}
+
+// An X server resets whenever its last client leaves, unless told not to (a
+// bare Xvfb, a server started by xinit); this one ends there instead, so a
+// start that leaves it with no client for a moment finds no server at all.
+// The check that the display answers must not be that moment.
+TEST(BareServer, TheGameNeverLeavesItWithNoClientOnTheWayToItsFirstFrame) {
+  XSession x({.windowManager = false, .endsWithLastClient = true});
+  ProgramCopy copy(ProgramPath("E2E_PATH_QUIBBET", E2E_PATH_QUIBBET));
+  const auto game = x.Launch(copy.Executable(), copy.Folder());
+  // The toolkit's X reader thread runs once its connection is made; only
+  // then does the test connect, or its connection would keep the server up.
+  const bool started = WaitUntil(
+      [&] { return HasThread(game->Pid(), "QXcbEventQueue") || !game->Running() || !x.ServerProcessRunning(); },
+      kStartTimeout);
+  ASSERT_TRUE(started) << "the toolkit never connected\n" << game->Output();
+  ASSERT_TRUE(x.ServerProcessRunning()) << "the server ended as the game started\n" << game->Output() << x.Logs();
+  ASSERT_TRUE(game->Running()) << game->Output();
+  ASSERT_TRUE(x.Connect());
+  const auto id = x.WaitForWindow({.title = "Form1", .pid = game->Pid()}, kStartTimeout);
+  ASSERT_TRUE(id) << "no window \"Form1\" appeared\n" << game->Output();
+  Capture c;
+  const bool drawn = WaitUntil([&] {
+    c = x.Grab(x.Describe(*id).geometry);
+    return c.area.width == kSize && FirstFrameMismatches(c, {0, 0, kSize, kSize}, kPlate).empty();
+  });
+  EXPECT_TRUE(drawn) << "the first frame differs:" << FirstFrameMismatches(c, {0, 0, kSize, kSize}, kPlate);
+  game->Kill();
+}
 
 // ---------------------------------------------------------------- scaling
 
