@@ -107,8 +107,10 @@ class QtHost : public Host {
       if (keyEvents_) keyEvents_->KeyActivity();
     });
     // Frames go straight to the X server where its screens take the frames'
-    // pixels as they are, at one device pixel a pixel.
-    direct_ = ToolkitConnection() && qGuiApp->devicePixelRatio() == 1.0 && x11::CanPutFrames(ToolkitConnection());
+    // pixels as they are, at a whole number of device pixels a pixel.
+    direct_ = ToolkitConnection() && x11::CanPutFrames(ToolkitConnection());
+    for (const QScreen* screen : QGuiApplication::screens())
+      if (!WholeScale(screen->devicePixelRatio())) direct_ = false;
     if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance(app_.thread()))
       QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, [this] {
         if (loop_) loop_->FramesDue();

@@ -1,5 +1,7 @@
 #include "host/qt/window.h"
 
+#include <cmath>
+
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCloseEvent>
@@ -133,15 +135,17 @@ bool QtWindow::event(QEvent* e) {
 bool QtWindow::PutFrame(const FrameView& frame, Rect area) {
   xcb_connection_t* c = direct_ ? ToolkitConnection() : nullptr;
   const auto w = static_cast<std::uint32_t>(internalWinId());
-  if (c && w != 0) {
-    switch (x11::PutFrame(c, w, frame, area)) {
+  const int scale = WholeScale(devicePixelRatioF());
+  if (c && w != 0 && scale != 0) {
+    switch (x11::PutFrame(c, w, frame, area, scale)) {
       case x11::Put::kDone: return true;
       case x11::Put::kConnectionLost: DisplayGone();
       case x11::Put::kNotHere: break;
     }
   }
   // A window not made yet takes its frame once it is; one the server made in
-  // another layout than its screen's is painted by the toolkit after all.
+  // another layout than its screen's, or one drawn at a fraction of a device
+  // pixel, is painted by the toolkit after all.
   if (internalWinId() == 0) return false;
   direct_ = false;
   setAttribute(Qt::WA_PaintOnScreen, false);
@@ -181,6 +185,11 @@ void QtWindow::mouseDoubleClickEvent(QMouseEvent* e) {
 void QtWindow::closeEvent(QCloseEvent* e) {
   e->ignore();
   events_.CloseRequested();
+}
+
+int WholeScale(double ratio) {
+  const long whole = std::lround(ratio);
+  return whole >= 1 && ratio == static_cast<double>(whole) ? static_cast<int>(whole) : 0;
 }
 
 QPoint& LastPressOnScreen() {
