@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include <xcb/xcb.h>
 
@@ -138,6 +139,8 @@ void CloseDisplayCheck() {
   if (g_check) xcb_disconnect(g_check);
   g_check = nullptr;
 }
+
+xcb_connection_t* TakeDisplayCheck() { return std::exchange(g_check, nullptr); }
 
 void ChooseEventLoop() { setenv("QT_NO_GLIB", "1", 0); }
 

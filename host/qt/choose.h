@@ -2,6 +2,8 @@
 // Which window system the program runs on, chosen before the toolkit starts.
 #include <string>
 
+struct xcb_connection_t;
+
 namespace host::qt {
 
 // Picks the toolkit's platform when the user has not (QT_QPA_PLATFORM or
@@ -20,6 +22,10 @@ bool ChooseWindowSystem(int argc, char** argv, const std::string& name);
 // after a moment with no client at all (a bare server resets then). Call it
 // once the application object exists; nothing when there is none open.
 void CloseDisplayCheck();
+// The same connection, handed over to whoever takes it (the X11 keys, which
+// need one of their own to the toolkit's display): null when there is none,
+// or when it was taken or closed before.
+::xcb_connection_t* TakeDisplayCheck();
 
 // Picks the toolkit's own event loop over GLib's when the user has not
 // (QT_NO_GLIB): the game wakes once a tick for one timer and a socket, and

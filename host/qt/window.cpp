@@ -1,6 +1,7 @@
 #include "host/qt/window.h"
 
 #include <cmath>
+#include <utility>
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -65,8 +66,9 @@ void WatchCloseRequests() {
   qApp->installNativeEventFilter(new CloseRequests(c));
 }
 
-QtWindow::QtWindow(WindowEvents& events, const std::string& name, bool direct)
-    : QWidget(nullptr), events_(events), direct_(direct) {
+QtWindow::QtWindow(WindowEvents& events, const std::string& name, bool direct,
+                   std::function<void(std::uintptr_t)> made)
+    : QWidget(nullptr), events_(events), direct_(direct), made_(std::move(made)) {
   setObjectName(QString::fromStdString(name));
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
@@ -127,8 +129,10 @@ void QtWindow::SetShape(const std::vector<Rect>* rects) {
 bool QtWindow::event(QEvent* e) {
   // The native window is made before it is mapped; its first frame follows
   // the map at once.
-  if (e->type() == QEvent::WinIdChange && direct_)
-    x11::AskAboutWindow(ToolkitConnection(), static_cast<std::uint32_t>(internalWinId()));
+  if (e->type() == QEvent::WinIdChange && internalWinId() != 0) {
+    if (direct_) x11::AskAboutWindow(ToolkitConnection(), static_cast<std::uint32_t>(internalWinId()));
+    if (made_) made_(static_cast<std::uintptr_t>(internalWinId()));
+  }
   return QWidget::event(e);
 }
 

@@ -8,6 +8,9 @@
 // is put as a square block, the toolkit's own enlargement. Elsewhere, and
 // on a display scaled by a fraction, the toolkit paints the frame, enlarged
 // by whole pixels.
+#include <cstdint>
+#include <functional>
+
 #include <QPoint>
 #include <QWidget>
 
@@ -17,8 +20,10 @@ namespace host::qt {
 
 class QtWindow : public QWidget, public host::Window {
  public:
-  // `direct`: frames are put straight into the X window.
-  QtWindow(WindowEvents& events, const std::string& name, bool direct);
+  // `direct`: frames are put straight into the X window. `made` runs each
+  // time the window has a new native window, with its id.
+  QtWindow(WindowEvents& events, const std::string& name, bool direct,
+           std::function<void(std::uintptr_t)> made = {});
 
   Rect Geometry() const override;
   void SetGeometry(Rect r) override;
@@ -51,6 +56,7 @@ class QtWindow : public QWidget, public host::Window {
  private:
   WindowEvents& events_;
   bool direct_;
+  std::function<void(std::uintptr_t)> made_;
   bool inTaskbar_ = true;
 };
 
