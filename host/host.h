@@ -171,7 +171,10 @@ class Timer {
  public:
   virtual ~Timer() = default;
   // Fires `ms` after this call and every `ms` after, until Stop or the next
-  // Start; precise to the millisecond, on the user-interface thread.
+  // Start; precise to the millisecond, on the user-interface thread. A timer
+  // runs from Start to Stop (or its end); while one runs, each firing of it
+  // queries the keys (the program's tick), which a key feed may count on
+  // (KeyEvents). A timer the core puts to sleep is stopped.
   virtual void Start(int ms) = 0;
   virtual void Stop() = 0;
 };
@@ -192,22 +195,29 @@ struct KeyState {
 class KeyFeed {
  public:
   virtual ~KeyFeed() = default;
-  // A query: the core's GetAsyncKeyState, some sixteen times a tick. Answers
-  // from what the feed already knows; only where it was told it may have
-  // missed something (ThreadWasAway, a keyboard that came or went) may it
-  // read the keyboard afresh first.
+  // A query: the core's GetAsyncKeyState, some sixteen times a tick. Never
+  // waits for the window system: it answers from what the feed already
+  // knows, or from the key events already waiting for it, taken without
+  // waiting at the first query after the event loop woke or a Sleep; only
+  // where it was told it may have missed something (ThreadWasAway, a
+  // keyboard that came or went) may it read the keyboard afresh first.
   virtual KeyState Query(int vk) = 0;
   // Whether the key is held now; a press stays for the next Query to take.
   virtual bool IsHeld(int vk) = 0;
   // The thread is back from a Sleep, in which it handled no events: a feed
   // that learns of keys through events may have some of that time's still
-  // waiting, and must read the keyboard afresh at the next query.
+  // waiting, and must take them, or read the keyboard afresh, at the next
+  // query.
   virtual void ThreadWasAway() {}
 };
 
 // Implemented by the core: a key went down or up, or the keyboard must be
-// read afresh. It runs mostly from inside the host's event handling: it does
-// not block, and it does not query keys.
+// read afresh. It runs mostly from inside the host's event handling, or from
+// a query where the feed learns of a key there: it does not block, and it
+// does not query keys. While none of the host's timers runs (Timer), each
+// key event is told as it comes, so that it wakes a sleeping timer at once;
+// while one runs, the feed may leave a key event unread until the next
+// query and tell it then.
 class KeyEvents {
  public:
   virtual void KeyActivity() = 0;

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include <xcb/xcb.h>
 
@@ -47,6 +48,15 @@ struct XOpening {
   // Opened: the connection, left open for the watch over the toolkit's start.
   xcb_connection_t* connection = nullptr;
 };
+
+// The check's connection, kept until the toolkit has made its own (and
+// watched meanwhile, WatchTheToolkitStart, to tell whether the server is
+// still there), then handed to the keys or closed: a server
+// with no other client resets when its last client leaves (a bare X server
+// does, and so does one started by xinit), and the toolkit's connection
+// would then wait for the server to start afresh, its keyboard compiled
+// again, or find it gone where it ends at a reset.
+xcb_connection_t* g_check = nullptr;
 
 // The toolkit waits as long as it takes for the server's first reply; a
 // server that accepts the connection and never replies (stopped, say) must
@@ -87,17 +97,13 @@ XOpening OpenX(const std::string& name) {
   return state->opening;
 }
 
-// The connection that opened the display, kept open while the toolkit starts
-// (WatchTheToolkitStart), to tell whether the server is still there.
-xcb_connection_t* g_watching = nullptr;
-
 // The toolkit's start-up on X11 talks to the server at length, and a server
 // that goes away meanwhile ends it in whichever way the toolkit meets the
 // loss. Until the host's own handling of a lost display takes over
 // (EndStartWatch), such an end is told in one line naming the display, with
 // status 1.
 void WatchTheToolkitStart(xcb_connection_t* connection, const std::string& display) {
-  g_watching = connection;
+  g_check = connection;
   posix::WatchStart(xcb_get_file_descriptor(connection),
                     g_program + ": cannot open display " + display + ": it went away during the start\n",
                     kFatalExitCode);
@@ -144,12 +150,7 @@ bool Opened(Answer answer, const std::string& what) {
 
 }  // namespace
 
-void EndStartWatch() {
-  if (!g_watching) return;
-  posix::EndStartWatch();
-  xcb_disconnect(g_watching);
-  g_watching = nullptr;
-}
+void EndStartWatch() { posix::EndStartWatch(); }
 
 void Say(const std::string& line) { std::fprintf(stderr, "%s: %s\n", g_program.c_str(), line.c_str()); }
 
@@ -167,6 +168,13 @@ void IgnoreOddScaleFactor() {
   Say("QT_SCALE_FACTOR=" + shown + " is left aside: a scale factor is a finite number, at least 1");
   unsetenv("QT_SCALE_FACTOR");
 }
+
+void CloseDisplayCheck() {
+  if (g_check) xcb_disconnect(g_check);
+  g_check = nullptr;
+}
+
+xcb_connection_t* TakeDisplayCheck() { return std::exchange(g_check, nullptr); }
 
 void ChooseEventLoop() { setenv("QT_NO_GLIB", "1", 0); }
 

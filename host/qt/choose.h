@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+struct xcb_connection_t;
+
 namespace host::qt {
 
 // Who the host's lines on standard error come from: the name the program
@@ -48,6 +50,16 @@ void Say(const std::string& line);
 // "nan" or -1 and show no window, or one a pixel wide, and "two" it ignores
 // without a word. Call it before the application object exists.
 void IgnoreOddScaleFactor();
+
+// Closes the connection with which ChooseWindowSystem found that an X display
+// answers, kept open until then so that the toolkit's is never the first
+// after a moment with no client at all (a bare server resets then). Call it
+// once the application object exists; nothing when there is none open.
+void CloseDisplayCheck();
+// The same connection, handed over to whoever takes it (the X11 keys, which
+// need one of their own to the toolkit's display): null when there is none,
+// or when it was taken or closed before.
+::xcb_connection_t* TakeDisplayCheck();
 
 // Picks the toolkit's own event loop over GLib's when the user has not
 // (QT_NO_GLIB): the game wakes once a tick for one timer and a socket, and

@@ -65,12 +65,22 @@ void EndSession() {
 }
 
 // The toolkit's plainest timer: a firing is one event to this object, with
-// none of a signal's dispatch.
+// none of a signal's dispatch. `running` counts the timers that run: their
+// firings query the keys, so the keys need not wake the loop meanwhile.
 class QtTimer : public QObject, public Timer {
  public:
-  explicit QtTimer(TimerEvents& events) : events_(events) {}
-  void Start(int ms) override { basic_.start(ms, Qt::PreciseTimer, this); }
-  void Stop() override { basic_.stop(); }
+  QtTimer(TimerEvents& events, int& running) : events_(events), running_(running) {}
+  ~QtTimer() override { Stop(); }
+  QtTimer(const QtTimer&) = delete;
+  QtTimer& operator=(const QtTimer&) = delete;
+  void Start(int ms) override {
+    basic_.start(ms, Qt::PreciseTimer, this);
+    Running(true);
+  }
+  void Stop() override {
+    basic_.stop();
+    Running(false);
+  }
 
  protected:
   void timerEvent(QTimerEvent* e) override {
@@ -82,7 +92,15 @@ class QtTimer : public QObject, public Timer {
   }
 
  private:
+  void Running(bool on) {
+    if (on == on_) return;
+    on_ = on;
+    running_ += on ? 1 : -1;
+  }
+
   TimerEvents& events_;
+  int& running_;
+  bool on_ = false;
   QBasicTimer basic_;
 };
 
@@ -129,12 +147,19 @@ class QtHost : public Host {
     // The program ends through End (its menu, a double-click, the end of the
     // session), never because its last visible window (a dialog, say) closed.
     QApplication::setQuitOnLastWindowClosed(false);
-    keys_ = MakeDesktopKeys([this] {
-      if (keyEvents_) keyEvents_->KeyActivity();
-    });
+    keys_ = MakeDesktopKeys(
+        [this] {
+          if (keyEvents_) keyEvents_->KeyActivity();
+        },
+        [this] { return runningTimers_ > 0; });
+    // The keys may have taken over the display check's connection; it is no
+    // longer needed otherwise, now that the toolkit has its own.
+    CloseDisplayCheck();
     // Frames go straight to the X server where its screens take the frames'
-    // pixels as they are, at one device pixel a pixel.
-    direct_ = ToolkitConnection() && qGuiApp->devicePixelRatio() == 1.0 && x11::CanPutFrames(ToolkitConnection());
+    // pixels as they are, at a whole number of device pixels a pixel.
+    direct_ = ToolkitConnection() && x11::CanPutFrames(ToolkitConnection());
+    for (const QScreen* screen : QGuiApplication::screens())
+      if (!WholeScale(screen->devicePixelRatio())) direct_ = false;
     if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance(app_.thread()))
       QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, [this] {
         if (loop_) loop_->FramesDue();
@@ -146,9 +171,11 @@ class QtHost : public Host {
   void SetEndingEvents(EndingEvents* events) override { gEndings = events; }
 
   std::unique_ptr<Window> MakeWindow(WindowEvents& events, const std::string& name) override {
-    return std::make_unique<QtWindow>(events, name, direct_);
+    return std::make_unique<QtWindow>(events, name, direct_, [this](std::uintptr_t w) { keys_->WindowMade(w); });
   }
-  std::unique_ptr<Timer> MakeTimer(TimerEvents& events) override { return std::make_unique<QtTimer>(events); }
+  std::unique_ptr<Timer> MakeTimer(TimerEvents& events) override {
+    return std::make_unique<QtTimer>(events, runningTimers_);
+  }
   std::unique_ptr<Dialog> MakeDialog(const DialogDescription& description, DialogEvents& events) override {
     return qt::MakeDialog(description, events, [this] { Pump(); });
   }
@@ -209,7 +236,8 @@ class QtHost : public Host {
   // "quibbet (deleted)".
   ProgramPaths program_;
   posix::Files files_;
-  std::unique_ptr<KeyFeed> keys_;
+  std::unique_ptr<QtKeyFeed> keys_;
+  int runningTimers_ = 0;
   bool direct_ = false;
   LoopEvents* loop_ = nullptr;
   KeyEvents* keyEvents_ = nullptr;

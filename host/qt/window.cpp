@@ -1,5 +1,8 @@
 #include "host/qt/window.h"
 
+#include <cmath>
+#include <utility>
+
 #include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -143,8 +146,9 @@ void WatchCloseRequests() {
   qApp->installNativeEventFilter(new CloseRequests(c));
 }
 
-QtWindow::QtWindow(WindowEvents& events, const std::string& name, bool direct)
-    : QWidget(nullptr), events_(events), direct_(direct) {
+QtWindow::QtWindow(WindowEvents& events, const std::string& name, bool direct,
+                   std::function<void(std::uintptr_t)> made)
+    : QWidget(nullptr), events_(events), direct_(direct), made_(std::move(made)) {
   setObjectName(QString::fromStdString(name));
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
@@ -265,23 +269,27 @@ void QtWindow::SetShape(const std::vector<Rect>* rects) {
 bool QtWindow::event(QEvent* e) {
   // The native window is made before it is mapped; its first frame follows
   // the map at once.
-  if (e->type() == QEvent::WinIdChange && direct_)
-    x11::AskAboutWindow(ToolkitConnection(), static_cast<std::uint32_t>(internalWinId()));
+  if (e->type() == QEvent::WinIdChange && internalWinId() != 0) {
+    if (direct_) x11::AskAboutWindow(ToolkitConnection(), static_cast<std::uint32_t>(internalWinId()));
+    if (made_) made_(static_cast<std::uintptr_t>(internalWinId()));
+  }
   return QWidget::event(e);
 }
 
 bool QtWindow::PutFrame(const FrameView& frame, Rect area) {
   xcb_connection_t* c = direct_ ? ToolkitConnection() : nullptr;
   const auto w = static_cast<std::uint32_t>(internalWinId());
-  if (c && w != 0) {
-    switch (x11::PutFrame(c, w, frame, area)) {
+  const int scale = WholeScale(devicePixelRatioF());
+  if (c && w != 0 && scale != 0) {
+    switch (x11::PutFrame(c, w, frame, area, scale)) {
       case x11::Put::kDone: return true;
       case x11::Put::kConnectionLost: DisplayGone();
       case x11::Put::kNotHere: break;
     }
   }
   // A window not made yet takes its frame once it is; one the server made in
-  // another layout than its screen's is painted by the toolkit after all.
+  // another layout than its screen's, or one drawn at a fraction of a device
+  // pixel, is painted by the toolkit after all.
   if (internalWinId() == 0) return false;
   direct_ = false;
   setAttribute(Qt::WA_PaintOnScreen, false);
@@ -321,6 +329,11 @@ void QtWindow::mouseDoubleClickEvent(QMouseEvent* e) {
 void QtWindow::closeEvent(QCloseEvent* e) {
   e->ignore();
   events_.CloseRequested();
+}
+
+int WholeScale(double ratio) {
+  const long whole = std::lround(ratio);
+  return whole >= 1 && ratio == static_cast<double>(whole) ? static_cast<int>(whole) : 0;
 }
 
 QPoint& LastPressOnScreen() {

@@ -4,8 +4,12 @@
 //
 // On an X server the frame goes straight into the X window, one image
 // request a frame (host/x11/frame_put.h), and the toolkit paints nothing:
-// no backing store. Elsewhere, and on a scaled display, the toolkit paints
-// the frame, enlarged by whole pixels.
+// no backing store. At a whole number of device pixels a pixel each pixel
+// is put as a square block, the toolkit's own enlargement. Elsewhere, and
+// on a display scaled by a fraction, the toolkit paints the frame, enlarged
+// by whole pixels.
+#include <cstdint>
+#include <functional>
 #include <optional>
 
 #include <QPoint>
@@ -17,8 +21,10 @@ namespace host::qt {
 
 class QtWindow : public QWidget, public host::Window {
  public:
-  // `direct`: frames are put straight into the X window.
-  QtWindow(WindowEvents& events, const std::string& name, bool direct);
+  // `direct`: frames are put straight into the X window. `made` runs each
+  // time the window has a new native window, with its id.
+  QtWindow(WindowEvents& events, const std::string& name, bool direct,
+           std::function<void(std::uintptr_t)> made = {});
   ~QtWindow() override;
 
   Rect Geometry() const override;
@@ -72,6 +78,7 @@ class QtWindow : public QWidget, public host::Window {
  private:
   WindowEvents& events_;
   bool direct_;
+  std::function<void(std::uintptr_t)> made_;
   bool inTaskbar_ = true;
   std::optional<QPoint> movedTo_;
 
@@ -82,6 +89,11 @@ class QtWindow : public QWidget, public host::Window {
   bool mapping_ = false;
   bool reporting_ = false;
 };
+
+// The device pixels a pixel takes at `ratio` when they are a whole number:
+// there the toolkit enlarges a frame by whole pixels, each pixel a square
+// block, and the same blocks put straight are the same pixels. 0 otherwise.
+int WholeScale(double ratio);
 
 // Where on the screen the latest mouse press on one of the program's windows
 // was made, in the toolkit's pixels; a drag started by that press follows the

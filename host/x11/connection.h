@@ -8,7 +8,8 @@ struct _XDisplay;
 namespace host::x11 {
 
 // Xlib keeps one handler for the whole process for a connection that broke:
-// it covers the toolkit's connection, which the key feed shares. `lost`
+// it covers the toolkit's connection (the key feed's own is plain xcb, on
+// the same server, and reads nothing once it is gone). `lost`
 // never returns (exit() would run the exit handlers, which touch the dead
 // connection).
 void OnConnectionLost(void (*lost)());

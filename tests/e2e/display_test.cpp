@@ -1,14 +1,20 @@
-// The game and its display: an X server that goes away under it, and a
-// display scaled up by Qt.
+// The game and its display: an X server that goes away under it, a bare
+// server that ends with its last client, and a display scaled up by Qt.
 #include <signal.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "e2e.h"
 #include "game_frame.h"
 #include "game_test.h"
+
+// X11's headers define macros that clash with the harness's: they come last.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -134,52 +140,119 @@ TEST(ServerGoneAtTheStart, OneLineNamesTheDisplayAndTheExitStatusIsOne) {
     }
 }
 
+// ---------------------------------------------------------------- a bare server
+
+// Whether one of the process's threads has this name.
+bool HasThread(pid_t pid, const std::string& name) {
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string line;
+    if (std::getline(comm, line) && line == name) return true;
+  }
+  return false;
+}
+
+// An X server resets whenever its last client leaves, unless told not to (a
+// bare Xvfb, a server started by xinit); this one ends there instead, so a
+// start that leaves it with no client for a moment finds no server at all.
+// The check that the display answers must not be that moment.
+TEST(BareServer, TheGameNeverLeavesItWithNoClientOnTheWayToItsFirstFrame) {
+  XSession x({.windowManager = false, .endsWithLastClient = true});
+  ProgramCopy copy(ProgramPath("E2E_PATH_QUIBBET", E2E_PATH_QUIBBET));
+  const auto game = x.Launch(copy.Executable(), copy.Folder());
+  // The toolkit's X reader thread runs once its connection is made; only
+  // then does the test connect, or its connection would keep the server up.
+  const bool started = WaitUntil(
+      [&] { return HasThread(game->Pid(), "QXcbEventQueue") || !game->Running() || !x.ServerProcessRunning(); },
+      kStartTimeout);
+  ASSERT_TRUE(started) << "the toolkit never connected\n" << game->Output();
+  ASSERT_TRUE(x.ServerProcessRunning()) << "the server ended as the game started\n" << game->Output() << x.Logs();
+  ASSERT_TRUE(game->Running()) << game->Output();
+  ASSERT_TRUE(x.Connect());
+  const auto id = x.WaitForWindow({.title = "Form1", .pid = game->Pid()}, kStartTimeout);
+  ASSERT_TRUE(id) << "no window \"Form1\" appeared\n" << game->Output();
+  Capture c;
+  const bool drawn = WaitUntil([&] {
+    c = x.Grab(x.Describe(*id).geometry);
+    return c.area.width == kSize && FirstFrameMismatches(c, {0, 0, kSize, kSize}, kPlate).empty();
+  });
+  EXPECT_TRUE(drawn) << "the first frame differs:" << FirstFrameMismatches(c, {0, 0, kSize, kSize}, kPlate);
+  game->Kill();
+}
+
 // ---------------------------------------------------------------- scaling
 
-// The first place where a 2 x 2 block of device pixels, aligned to the
-// window, is not one colour; empty when every block is.
-std::string SplitBlock(const Capture& c) {
-  for (int y = 0; y < c.area.height; y += 2)
-    for (int x = 0; x < c.area.width; x += 2) {
+// The first place where a block of `scale` x `scale` device pixels, aligned
+// to the window, is not one colour; empty when every block is.
+std::string SplitBlock(const Capture& c, int scale) {
+  for (int y = 0; y < c.area.height; y += scale)
+    for (int x = 0; x < c.area.width; x += scale) {
       const std::uint32_t p = c.At(x, y);
-      if (c.At(x + 1, y) != p || c.At(x, y + 1) != p || c.At(x + 1, y + 1) != p)
-        return "the block at (" + std::to_string(x) + "," + std::to_string(y) + ") holds " + Hex(p) + " " +
-               Hex(c.At(x + 1, y)) + " " + Hex(c.At(x, y + 1)) + " " + Hex(c.At(x + 1, y + 1));
+      for (int dy = 0; dy < scale; ++dy)
+        for (int dx = 0; dx < scale; ++dx)
+          if (c.At(x + dx, y + dy) != p)
+            return "the block at (" + std::to_string(x) + "," + std::to_string(y) + ") holds " + Hex(p) + " and, at (" +
+                   std::to_string(x + dx) + "," + std::to_string(y + dy) + "), " + Hex(c.At(x + dx, y + dy));
     }
   return {};
 }
 
-TEST_F(GameOnDisplay, AtScaleTwoEveryPixelIsATwoByTwoBlockAndTheGamePlays) {
-  constexpr int kScale = 2;
+class Scaled : public GameOnDisplay, public ::testing::WithParamInterface<int> {
+ protected:
+  // Lays a black window over the game's until it shows, then takes it away:
+  // over everything, the always-on-top game too, as no manager stacks it.
+  // False when it never showed over the game.
+  bool CoverAndUncover() {
+    Display* d = X().Dpy();
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    a.background_pixel = BlackPixel(d, DefaultScreen(d));
+    const ::Window cover = XCreateWindow(d, DefaultRootWindow(d), at_.x - 4, at_.y - 4,
+                                         static_cast<unsigned>(at_.width + 8), static_cast<unsigned>(at_.height + 8), 0,
+                                         CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
+                                         &a);
+    XMapRaised(d, cover);
+    XSync(d, False);
+    // Column 0 is the form's own grey in every frame, never black.
+    const bool covered = WaitUntil([&] { return X().Grab(at_).At(0, at_.height / 2) == 0; });
+    XDestroyWindow(d, cover);
+    XSync(d, False);
+    return covered;
+  }
+};
+
+TEST_P(Scaled, EveryPixelIsASquareBlockAndTheGamePlays) {
+  const int scale = GetParam();
   // Launch removes Qt's scaling variables from what the test inherits; this
   // one is passed on purpose.
-  ASSERT_NO_FATAL_FAILURE(StartGame({{"QT_SCALE_FACTOR", "2"}}, kScale));
-  EXPECT_EQ(at_.width, kSize * kScale);
-  EXPECT_EQ(at_.height, kSize * kScale);
+  ASSERT_NO_FATAL_FAILURE(StartGame({{"QT_SCALE_FACTOR", std::to_string(scale)}}, scale));
+  EXPECT_EQ(at_.width, kSize * scale);
+  EXPECT_EQ(at_.height, kSize * scale);
   // Centred on the screen as the program sees it: in pixels of its own, each
-  // two of the server's.
-  EXPECT_EQ(at_.x, kScale * CentredLeft(X().ScreenWidth() / kScale)) << at_;
-  EXPECT_EQ(at_.y, kScale * CentredTop(X().WorkArea().height / kScale)) << at_;
+  // `scale` of the server's.
+  EXPECT_EQ(at_.x, scale * CentredLeft(X().ScreenWidth() / scale)) << at_;
+  EXPECT_EQ(at_.y, scale * CentredTop(X().WorkArea().height / scale)) << at_;
 
   const auto first = X().GrabSettled(at_);
   ASSERT_TRUE(first);
   // The plate too is drawn in whole pixels of the window.
-  EXPECT_EQ(SplitBlock(*first), "");
-  EXPECT_EQ(FirstFrameMismatches(*first, {0, 0, kSize, kSize}, kPlate, kScale), "");
+  EXPECT_EQ(SplitBlock(*first, scale), "");
+  EXPECT_EQ(FirstFrameMismatches(*first, {0, 0, kSize, kSize}, kPlate, scale), "");
   first->SaveArtefact("first-frame", 4);
-  ASSERT_EQ(PlayerBody(*first, kScale), (std::pair{2, 2}));
+  ASSERT_EQ(PlayerBody(*first, scale), (std::pair{2, 2}));
 
-  ASSERT_NO_FATAL_FAILURE(StartPlay(kScale));
+  ASSERT_NO_FATAL_FAILURE(StartPlay(scale));
   // Every frame of play is whole window pixels, and the player walks on
-  // them, a window pixel (two of the server's) at a time.
+  // them, a window pixel (`scale` of the server's) at a time.
   std::pair<int, int> last{2, 2};
   int steps = 0;
   Capture c;
   std::string split;
   const bool walked = WaitUntil([&] {
     c = X().Grab(at_);
-    if (split.empty()) split = SplitBlock(c);
-    if (const auto body = PlayerBody(c, kScale); body && *body != last) {
+    if (split.empty()) split = SplitBlock(c, scale);
+    if (const auto body = PlayerBody(c, scale); body && *body != last) {
       EXPECT_NE(body->first, -1) << "the player's body is not on a window pixel";
       last = *body;
       ++steps;
@@ -189,7 +262,27 @@ TEST_F(GameOnDisplay, AtScaleTwoEveryPixelIsATwoByTwoBlockAndTheGamePlays) {
   c.SaveArtefact("in-play", 4);
   EXPECT_EQ(split, "");
   EXPECT_TRUE(walked) << "the player did not walk: " << steps << " steps seen";
+
+  // A window laid over the game and taken away again leaves the server
+  // none of its pixels there: the whole frame comes back, in whole blocks,
+  // the walls that never change with it.
+  ASSERT_TRUE(CoverAndUncover()) << "never covered";
+  std::string missing;
+  const bool back = WaitUntil([&] {
+    c = X().Grab(at_);
+    missing.clear();
+    for (int y = 0; y < kSize && missing.empty(); ++y)
+      for (int x = 0; x < kSize && missing.empty(); ++x)
+        if (IsWall(x, y) && !Inside(kPlate, x, y) && c.At(x * scale, y * scale) == 0)
+          missing = "the wall at (" + std::to_string(x) + "," + std::to_string(y) + ")";
+    return missing.empty() && SplitBlock(c, scale).empty();
+  });
+  c.SaveArtefact("uncovered", 4);
+  EXPECT_TRUE(back) << "the frame did not come back whole: " << missing << SplitBlock(c, scale);
 }
+
+INSTANTIATE_TEST_SUITE_P(At, Scaled, ::testing::Values(2, 3),
+                         [](const auto& info) { return "Scale" + std::to_string(info.param); });
 
 // A scale factor that is not a finite number of at least 1 (none, a fraction,
 // a negative one, not a number at all) is left aside with one line: the game

@@ -248,11 +248,11 @@ TEST_F(X11Keys, BothArrowsOfADiagonalAreHeldAtOnce) {
   EXPECT_TRUE(Reports(VK_DOWN, 0));
 }
 
-// While the thread sleeps its events wait in the toolkit's queue. The first
-// query after the sleep answers for the keyboard as it is then: a key held
-// through the sleep is held, and a press of the queried key made during the
-// sleep is that query's, never a later one's, however late its event comes.
-// A key not queried keeps its press for its own next query.
+// While the thread sleeps its events wait unread. The first query after the
+// sleep answers for the keyboard as it is then: a key pressed during the
+// sleep and held through it is held and pressed, and that press is that
+// query's, never a later one's. A key not queried keeps its press for its own
+// next query.
 TEST_F(X11Keys, AfterASleepTheFirstQueryAnswersForTheTimeSlept) {
   ASSERT_NO_FATAL_FAILURE(MakeSource());
   for (int vk : {VK_RETURN, VK_ESCAPE, VK_DOWN}) EXPECT_EQ(GetAsyncKeyState(vk), 0);
@@ -265,7 +265,7 @@ TEST_F(X11Keys, AfterASleepTheFirstQueryAnswersForTheTimeSlept) {
   // The run time's Sleep: the thread away, then the feed told so.
   std::this_thread::sleep_for(std::chrono::milliseconds(1));
   feed->ThreadWasAway();
-  EXPECT_EQ(GetAsyncKeyState(VK_DOWN), kHeld);
+  EXPECT_EQ(GetAsyncKeyState(VK_DOWN), kHeld | kPressed);
   GetAsyncKeyState(VK_RETURN);  // the read that drops earlier presses
   // The five events of the sleep reach the source; each is told.
   ASSERT_TRUE(WaitUntil([&] {

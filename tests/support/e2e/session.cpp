@@ -171,7 +171,8 @@ XSession::XSession(const Options& options) : dir_("quibbet-x") {
   LaunchOptions server;
   server.argv = {"Xvfb",    "-displayfd", "3",        "-screen", "0",
                  std::to_string(options.width) + "x" + std::to_string(options.height) + "x24",
-                 "-nolisten", "tcp",      "-dpi",     "96",      "-nocursor", "-noreset"};
+                 "-nolisten", "tcp",      "-dpi",     "96",      "-nocursor",
+                 options.endsWithLastClient ? "-terminate" : "-noreset"};
   server.stdoutPath = dir_.path() / "xvfb.out";
   server.stderrPath = dir_.path() / "xvfb.err";
   server.passFd = ready[1];
@@ -198,6 +199,7 @@ XSession::XSession(const Options& options) : dir_("quibbet-x") {
   close(ready[0]);
   if (number.find('\n') == std::string::npos) Fail("Xvfb did not report a display\n" + server_->Output());
   displayName_ = ":" + number.substr(0, number.find('\n'));
+  if (options.endsWithLastClient) return;
 
   dpy_ = XOpenDisplay(displayName_.c_str());
   if (!dpy_) Fail("cannot open display " + displayName_);
@@ -295,6 +297,13 @@ void XSession::KillServer() {
 }
 
 pid_t XSession::ServerPid() const { return server_ ? server_->Pid() : 0; }
+
+bool XSession::ServerProcessRunning() const { return server_ && server_->Running(); }
+
+bool XSession::Connect() {
+  if (!dpy_) dpy_ = XOpenDisplay(displayName_.c_str());
+  return dpy_ != nullptr;
+}
 
 int XSession::ScreenWidth() const { return DisplayWidth(dpy_, DefaultScreen(dpy_)); }
 int XSession::ScreenHeight() const { return DisplayHeight(dpy_, DefaultScreen(dpy_)); }

@@ -39,6 +39,11 @@ class XSession {
     // session starts neither a server nor a window manager, and only talks
     // to it. Width, height and monitors are the server's own.
     std::string attach{};
+    // A bare server as X servers run by default, that ends where others
+    // reset: when its last client leaves (Xvfb -terminate). The session
+    // starts no window manager and makes no connection of its own until
+    // Connect, so that a program started first is the server's first client.
+    bool endsWithLastClient = false;
   };
   XSession();
   explicit XSession(const Options& options);
@@ -76,6 +81,12 @@ class XSession {
   // used afterwards.
   void KillServer();
   bool ServerRunning() const { return dpy_ != nullptr; }
+  // Whether the server's process still runs, connected to or not.
+  bool ServerProcessRunning() const;
+  // The session's own connection, for a session of a server that ends with
+  // its last client (Options::endsWithLastClient); until then nothing that
+  // talks to the server may be used. False when the server refuses it.
+  bool Connect();
   // The server's process, for a test that stops it (SIGSTOP) to make a
   // display that accepts connections and never answers; it must go on
   // (SIGCONT) before the session ends. 0 for an attached session.
