@@ -15,6 +15,7 @@
 #include <QEventLoop>
 #include <QIcon>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimerEvent>
 
 #include "host/host.h"
