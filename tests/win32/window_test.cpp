@@ -1,0 +1,211 @@
+// The game's window through the seam: its style and place, its shape, the
+// frames it is given (read back from its device context), and what the mouse
+// and the window manager tell the core.
+#include "support.h"
+
+namespace win32_test {
+namespace {
+
+using WindowTest = HostTest;
+
+TEST_F(WindowTest, IsABorderlessTopmostToolWindowAtItsPlace) {
+  RecordingWindow events;
+  auto w = GameWindow(events, 140, 90, "style");
+  HWND hwnd = WindowTitled("style");
+  ASSERT_TRUE(hwnd);
+  const LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE), ex = GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
+  EXPECT_TRUE(style & WS_POPUP);
+  EXPECT_FALSE(style & (WS_CAPTION | WS_THICKFRAME));
+  EXPECT_TRUE(ex & WS_EX_TOPMOST);
+  EXPECT_TRUE(ex & WS_EX_TOOLWINDOW);
+  EXPECT_TRUE(w->Visible());
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  EXPECT_EQ(r.left, 140);
+  EXPECT_EQ(r.top, 90);
+  EXPECT_EQ(r.right - r.left, 32);
+  EXPECT_EQ(r.bottom - r.top, 32);
+  EXPECT_EQ(w->Geometry(), (host::Rect{140, 90, 32, 32}));
+  EXPECT_EQ(w->Scale(), 1.0);
+
+  w->SetGeometry({-20, 700, 32, 32});
+  GetWindowRect(hwnd, &r);
+  EXPECT_EQ(r.left, -20);
+  EXPECT_EQ(r.top, 700);
+  EXPECT_EQ(w->Geometry(), (host::Rect{-20, 700, 32, 32}));
+
+  w->Close();
+  EXPECT_FALSE(w->Visible());
+  EXPECT_FALSE(IsWindowVisible(hwnd));
+}
+
+TEST_F(WindowTest, AFramedWindowKeepsItsInsideWhereAndAsLargeAsAsked) {
+  RecordingWindow events;
+  auto w = host_->MakeWindow(events, "Framed");
+  w->SetTitle("framed");
+  w->SetGeometry({200, 150, 120, 80});
+  w->SetVisible(true);
+  HWND hwnd = WindowTitled("framed");
+  ASSERT_TRUE(hwnd);
+  EXPECT_TRUE(GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CAPTION);
+  RECT inside{};
+  GetClientRect(hwnd, &inside);
+  POINT corner{0, 0};
+  ClientToScreen(hwnd, &corner);
+  EXPECT_EQ(corner.x, 200);
+  EXPECT_EQ(corner.y, 150);
+  EXPECT_EQ(inside.right, 120);
+  EXPECT_EQ(inside.bottom, 80);
+  EXPECT_EQ(w->Geometry(), (host::Rect{200, 150, 120, 80}));
+}
+
+TEST_F(WindowTest, AFrameAndThenItsChangedBoxReadBackPixelForPixel) {
+  RecordingWindow events;
+  auto w = GameWindow(events, 300, 200, "frame");
+  HWND hwnd = WindowTitled("frame");
+  ASSERT_TRUE(hwnd);
+  // A frame held in a wider image: rows 40 pixels apart.
+  std::vector<std::uint32_t> wide(40 * 32, 0xFF000000u);
+  const std::vector<std::uint32_t> first = TestFrame(32, 32);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) wide[y * 40 + x] = first[y * 32 + x];
+  const host::FrameView view{wide.data(), 32, 32, 40};
+  ASSERT_TRUE(w->PutFrame(view, {0, 0, 32, 32}));
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) ASSERT_EQ(PixelAt(hwnd, x, y), ColourOf(first[y * 32 + x])) << x << "," << y;
+
+  // Only the box goes: the pixels around it keep the first frame's colours
+  // although the image holds others there now.
+  const std::vector<std::uint32_t> second = TestFrame(32, 32, 77);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) wide[y * 40 + x] = second[y * 32 + x];
+  const host::Rect box{5, 9, 7, 3};
+  ASSERT_TRUE(w->PutFrame(view, box));
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const bool inBox = x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height;
+      ASSERT_EQ(PixelAt(hwnd, x, y), ColourOf((inBox ? second : first)[y * 32 + x])) << x << "," << y;
+    }
+}
+
+TEST_F(WindowTest, PutsNothingWhileHiddenAndNothingOutsideTheFrame) {
+  RecordingWindow events;
+  auto w = host_->MakeWindow(events, "Form1");
+  w->SetGeometry({10, 10, 32, 32});
+  const std::vector<std::uint32_t> frame = TestFrame(32, 32);
+  EXPECT_FALSE(w->PutFrame({frame.data(), 32, 32, 32}, {0, 0, 32, 32}));
+  w->SetVisible(true);
+  EXPECT_TRUE(w->PutFrame({frame.data(), 32, 32, 32}, {0, 0, 0, 0}));
+  // A box reaching past the frame puts the part inside it.
+  EXPECT_TRUE(w->PutFrame({frame.data(), 32, 32, 32}, {30, 30, 10, 10}));
+}
+
+TEST_F(WindowTest, TheShapeIsTheRegionOfItsRectangles) {
+  RecordingWindow events;
+  auto w = GameWindow(events, 50, 400, "shape");
+  HWND hwnd = WindowTitled("shape");
+  ASSERT_TRUE(hwnd);
+  const std::vector<host::Rect> rects = {{0, 0, 32, 4}, {0, 4, 4, 28}, {10, 10, 5, 6}};
+  w->SetShape(&rects);
+  HRGN got = CreateRectRgn(0, 0, 0, 0);
+  ASSERT_NE(GetWindowRgn(hwnd, got), ERROR);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      bool inside = false;
+      for (const host::Rect& r : rects) inside |= x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+      ASSERT_EQ(PtInRegion(got, x, y) != 0, inside) << x << "," << y;
+    }
+
+  const std::vector<host::Rect> none;
+  w->SetShape(&none);
+  RECT box{};
+  ASSERT_NE(GetWindowRgn(hwnd, got), ERROR);
+  EXPECT_EQ(GetRgnBox(got, &box), NULLREGION);
+
+  w->SetShape(nullptr);
+  EXPECT_EQ(GetWindowRgn(hwnd, got), ERROR);  // no region: the whole window
+  DeleteObject(got);
+}
+
+TEST_F(WindowTest, ALostPaintAsksForTheWholeFrameAgain) {
+  RecordingWindow events;
+  auto w = GameWindow(events, 500, 300, "expose");
+  HWND hwnd = WindowTitled("expose");
+  ASSERT_TRUE(hwnd);
+  ASSERT_TRUE(PumpUntil([&] { return events.exposes > 0; }));
+  // Something paints over the window; Windows asks for it again.
+  HDC dc = GetDC(hwnd);
+  RECT all{0, 0, 32, 32};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  ReleaseDC(hwnd, dc);
+  const int before = events.exposes;
+  InvalidateRect(hwnd, nullptr, FALSE);
+  ASSERT_TRUE(PumpUntil([&] { return events.exposes > before; }));
+  for (int y = 0; y < 32; y += 3)
+    for (int x = 0; x < 32; x += 3) ASSERT_EQ(PixelAt(hwnd, x, y), ColourOf(events.frame[y * 32 + x])) << x << "," << y;
+}
+
+TEST_F(WindowTest, TheWindowManagersCloseIsTheCoresToDecide) {
+  RecordingWindow events;
+  auto w = GameWindow(events, 600, 300, "close");
+  HWND hwnd = WindowTitled("close");
+  ASSERT_TRUE(hwnd);
+  SendMessageW(hwnd, WM_CLOSE, 0, 0);
+  EXPECT_EQ(events.closeRequests, 1);
+  EXPECT_TRUE(IsWindow(hwnd));
+  EXPECT_TRUE(w->Visible());
+}
+
+struct ButtonCase {
+  const char* name;
+  DWORD down, up;
+  int button;
+};
+
+class WindowButtonTest : public HostTest, public ::testing::WithParamInterface<ButtonCase> {};
+
+TEST_P(WindowButtonTest, APressIsReportedWithItsButtonAndPlace) {
+  RecordingWindow events;
+  auto w = GameWindow(events, 400, 500, GetParam().name);
+  ASSERT_TRUE(PumpUntil([&] { return events.exposes > 0; }));
+  MovePointer(400 + 7, 500 + 21);
+  Button(GetParam().down);
+  Button(GetParam().up);
+  ASSERT_TRUE(PumpUntil([&] { return !events.presses.empty(); }));
+  EXPECT_EQ(events.presses[0].button, GetParam().button);
+  EXPECT_EQ(events.presses[0].shift, 0);
+  EXPECT_EQ(events.presses[0].at.x, 7);
+  EXPECT_EQ(events.presses[0].at.y, 21);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, WindowButtonTest,
+                         ::testing::Values(ButtonCase{"left", MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, host::kLeftButton},
+                                           ButtonCase{"right", MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP,
+                                                      host::kRightButton},
+                                           ButtonCase{"middle", MOUSEEVENTF_MIDDLEDOWN, MOUSEEVENTF_MIDDLEUP,
+                                                      host::kMiddleButton}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowTest, OnlyTheLeftButtonDoubleClicks) {
+  RecordingWindow events;
+  auto w = GameWindow(events, 420, 520, "double");
+  ASSERT_TRUE(PumpUntil([&] { return events.exposes > 0; }));
+  MovePointer(430, 530);
+  for (DWORD pair : {MOUSEEVENTF_RIGHTDOWN | 0u, MOUSEEVENTF_RIGHTDOWN | 0u}) {
+    Button(pair);
+    Button(MOUSEEVENTF_RIGHTUP);
+  }
+  ASSERT_TRUE(PumpUntil([&] { return events.presses.size() == 2; }));
+  EXPECT_EQ(events.doubleClicks, 0);
+  // A click of another button is never half of a double-click.
+  for (int i = 0; i < 2; ++i) {
+    Button(MOUSEEVENTF_LEFTDOWN);
+    Button(MOUSEEVENTF_LEFTUP);
+  }
+  ASSERT_TRUE(PumpUntil([&] { return events.doubleClicks == 1; }));
+  ASSERT_EQ(events.presses.size(), 3u);  // the first left press, then the double-click
+  EXPECT_EQ(events.presses[2].button, host::kLeftButton);
+}
+
+}  // namespace
+}  // namespace win32_test
