@@ -1,5 +1,9 @@
 #include "support.h"
 
+#include <gmock/gmock.h>
+
+#include <string_view>
+
 #include "host/win32/text.h"
 
 namespace win32_test {
@@ -120,3 +124,35 @@ void Key(WORD vk, bool down) {
 }
 
 }  // namespace win32_test
+
+namespace win32_test {
+
+int RunSelf(const std::string& argument) {
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring command = L"\"" + std::wstring(self) + L"\" " + host::win32::Wide(argument);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(self, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  DWORD code = static_cast<DWORD>(-1);
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return static_cast<int>(code);
+}
+
+}  // namespace win32_test
+
+// The tests, and the answers that a test must hear from a process that has
+// just started: a process keeps what it read of the user's settings.
+int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--full-window-drag") {
+    BOOL on = FALSE;
+    SystemParametersInfoW(SPI_GETDRAGFULLWINDOWS, 0, &on, 0);
+    return on ? 1 : 0;
+  }
+  ::testing::InitGoogleMock(&argc, argv);
+  return RUN_ALL_TESTS();
+}

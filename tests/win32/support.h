@@ -100,4 +100,7 @@ void MovePointer(int x, int y);
 void Button(DWORD flag);  // MOUSEEVENTF_LEFTDOWN and the like
 void Key(WORD vk, bool down);
 
+// Runs this test program again with `argument` and gives its exit code.
+int RunSelf(const std::string& argument);
+
 }  // namespace win32_test
