@@ -27,3 +27,7 @@ if(QUIBBET_TESTS)
   # Its own lists name the targets GTest::gtest, GTest::gmock and their mains.
   add_subdirectory(${QUIBBET_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 endif()
+
+if(QUIBBET_TESTS)
+  add_subdirectory(tests/wine)
+endif()
