@@ -40,6 +40,13 @@ ExternalProject_Add(quibbet_build_machine
   BUILD_ALWAYS ON
   BUILD_BYPRODUCTS ${QUIBBET_BUILD_MACHINE_DIR}/quibbet_make_ico)
 
+add_subdirectory(bench/win32)
+
+# The program the packages carry as quibbet.exe, with the resources, and the
+# one the installer's test looks for. The Windows floor stands in until the
+# game builds for Windows: then this names the game's target, and nothing
+# else changes.
+set(QUIBBET_WINDOWS_PROGRAM quibbet_win32_floor)
 add_subdirectory(install/windows)
 
 if(QUIBBET_TESTS)

@@ -17,7 +17,10 @@
 # Why each setting:
 # - WINEDLLOVERRIDES: mscoree and mshtml empty, so a new prefix does not look
 #   for Mono and Gecko; winedbg.exe disabled, since with the crash debugger a
-#   crashing program can end with status 0.
+#   crashing program can end with status 0; winemenubuilder.exe disabled,
+#   else a new prefix and every Start menu entry an installer makes land in
+#   the build machine's own desktop menus (~/.local/share/applications,
+#   ~/.config/menus).
 # - one wineserver started apart from the tests, with Wine's helper processes
 #   (services, explorer and the rest) started here by one wineboot: a helper
 #   started by a test keeps that test's output open until it ends, seconds
@@ -34,7 +37,7 @@ wine_env_export() {
   local dir=$1
   export WINEPREFIX=$dir/prefix
   export WINEDEBUG=-all
-  export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe,winemenubuilder.exe=d"
   export WINEARCH=win64
   export LC_ALL=C.UTF-8
   unset WINELOADER WINESERVER
@@ -90,9 +93,15 @@ wine_env_template() {
     # regedit reads a version 5 file as UTF-16, which the face names need.
     wine_env_font_replacements | sed 's/$/\r/' | iconv -f UTF-8 -t UTF-16 >"$dir/fonts.reg" || exit 1
     "$wine" regedit /S "$(winepath_of "$dir/fonts.reg")" || exit 1
-    "$wine" reg query 'HKCU\Software\Wine\Fonts\Replacements' /v 'MS UI Gothic' | grep -q IPAGothic || exit 1
+    "$wine" reg query 'HKCU\Software\Wine\Fonts\Replacements' /v 'MS UI Gothic' | grep IPAGothic >/dev/null || exit 1
     # Everything on disk before the template is called ready.
     "$server" -w
+    # Wine points the user's Desktop, Documents and the like at the build
+    # machine's home: a program or an installer that writes there must not
+    # reach it.
+    for folder in "$WINEPREFIX"/drive_c/users/*/*; do
+      if [ -L "$folder" ]; then rm "$folder" && mkdir "$folder" || exit 1; fi
+    done
   ) </dev/null >"$log" 2>&1 || { echo "wine-env: making the prefix failed; see $log" >&2; return 1; }
   echo "$version" >"$dir/template.ready"
 }
@@ -141,7 +150,7 @@ wine_env_wait_for() { # wine_env_wait_for SECONDS COMMAND...: until the command 
 }
 
 wine_env_wm_up() {
-  DISPLAY=$1 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+  DISPLAY=$1 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep 'window id' >/dev/null
 }
 
 # wine_env_display DIR: an Xvfb on a display it picks itself, with openbox as
