@@ -28,17 +28,18 @@ if(QUIBBET_TESTS)
   add_subdirectory(${QUIBBET_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 endif()
 
-# The programs the build runs on the build machine (the icon's writer), built
-# there with its own compiler, before anything needs them.
+# The programs the build runs on the build machine (the icon's writer, the
+# end-to-end tests of the Windows programs), built there with its own
+# compiler, before anything needs them.
 include(ExternalProject)
 set(QUIBBET_BUILD_MACHINE_DIR ${CMAKE_BINARY_DIR}/build-machine)
 ExternalProject_Add(quibbet_build_machine
   SOURCE_DIR ${PROJECT_SOURCE_DIR}/cmake/build-machine
   BINARY_DIR ${QUIBBET_BUILD_MACHINE_DIR}
-  CMAKE_ARGS -DQUIBBET_SOURCE=${PROJECT_SOURCE_DIR} -DCMAKE_BUILD_TYPE=Release
+  CMAKE_ARGS -DQUIBBET_SOURCE=${PROJECT_SOURCE_DIR} -DQUIBBET_TESTS=${QUIBBET_TESTS} -DCMAKE_BUILD_TYPE=Release
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
-  BUILD_BYPRODUCTS ${QUIBBET_BUILD_MACHINE_DIR}/quibbet_make_ico)
+  BUILD_BYPRODUCTS ${QUIBBET_BUILD_MACHINE_DIR}/quibbet_make_ico ${QUIBBET_BUILD_MACHINE_DIR}/quibbet_wine_floor_test)
 
 add_subdirectory(bench/win32)
 

@@ -1,6 +1,6 @@
 // The Windows floor: the least a Win32 program does to show a 32 x 32 frame
 // every 80 ms. A borderless topmost tool window; a timer of 80 ms, at each
-// tick one cell of the picture changes and the whole frame is put with
+// tick two cells of the picture change and the whole frame is put with
 // SetDIBitsToDevice, as it is on WM_PAINT; between ticks the program waits in
 // GetMessage. The game's measurements under Wine are set beside it
 // (bench/measure-wine.sh).
@@ -8,47 +8,33 @@
 //   quibbet_win32_floor [X Y]
 //
 // opens the window at X, Y (0, 0 when not given). The picture is the Linux
-// floors' (tests/support/e2e/floor_ticks.h): a gradient in 4 x 4 cells with a
-// yellow cell that moves on by one cell a tick, row by row. Closing the
-// window prints "ticks N" on standard output and ends the program.
+// floors' (floor_picture.h). Closing the window prints "ticks N" on standard
+// output and ends the program.
 #include <windows.h>
 #include <shellapi.h>
 
-#include <cstdint>
 #include <cstdio>
 #include <cwchar>
 
+#include "floor_picture.h"
+
 namespace {
 
-constexpr int kSize = 32;
-constexpr int kCell = 4;
-constexpr int kCells = kSize / kCell;
-constexpr UINT kPeriodMs = 80;
-constexpr std::uint32_t kMarker = 0xFFFF00;  // 0x00RRGGBB, as a 32-bit DIB holds it
+using win32_floor::kSize;
 
-std::uint32_t pixels[kSize * kSize];
+win32_floor::Frame pixels = win32_floor::FrameAt(0);
 BITMAPINFO frame;
 int ticks = 0;
 
-std::uint32_t Background(int x, int y) {
-  return static_cast<std::uint32_t>(x * 8) << 16 | static_cast<std::uint32_t>(y * 8) << 8 | 0x40;
+void Put(HDC dc) {
+  SetDIBitsToDevice(dc, 0, 0, kSize, kSize, 0, 0, 0, kSize, pixels.data(), &frame, DIB_RGB_COLORS);
 }
-
-void PaintCell(int tick, bool marker) {
-  const int cell = tick % (kCells * kCells);
-  const int left = cell % kCells * kCell, top = cell / kCells * kCell;
-  for (int y = top; y < top + kCell; ++y)
-    for (int x = left; x < left + kCell; ++x) pixels[y * kSize + x] = marker ? kMarker : Background(x, y);
-}
-
-void Put(HDC dc) { SetDIBitsToDevice(dc, 0, 0, kSize, kSize, 0, 0, 0, kSize, pixels, &frame, DIB_RGB_COLORS); }
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_TIMER: {
-      PaintCell(ticks, false);
       ++ticks;
-      PaintCell(ticks, true);
+      win32_floor::Advance(pixels, ticks);
       const HDC dc = GetDC(window);
       Put(dc);
       ReleaseDC(window, dc);
@@ -83,9 +69,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     }
     LocalFree(argv);
   }
-  for (int py = 0; py < kSize; ++py)
-    for (int px = 0; px < kSize; ++px) pixels[py * kSize + px] = Background(px, py);
-  PaintCell(0, true);
   frame.bmiHeader.biSize = sizeof frame.bmiHeader;
   frame.bmiHeader.biWidth = kSize;
   frame.bmiHeader.biHeight = -kSize;  // top row first
@@ -104,7 +87,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
                                       WS_POPUP, x, y, kSize, kSize, nullptr, nullptr, instance, nullptr);
   if (!window) return 1;
   ShowWindow(window, show);
-  if (!SetTimer(window, 1, kPeriodMs, nullptr)) return 1;
+  if (!SetTimer(window, 1, win32_floor::kPeriodMs, nullptr)) return 1;
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
   return 0;
