@@ -71,7 +71,7 @@ EOF
 }
 
 # wine_env_template DIR: the prefix every run starts from, in DIR/template,
-# made once by `wineboot -i` with the faces mapped (seconds of work), and
+# made once by `wineboot -i` with the faces mapped (the slow part), and
 # again when Wine changes; DIR/template.ready names the Wine that made it.
 # Output goes to DIR/logs/template.log.
 wine_env_template() {
@@ -128,8 +128,8 @@ wine_env_fresh_prefix() {
 # A Unix path as Wine names it: the whole file system is drive Z.
 winepath_of() { echo "Z:$1" | tr / '\\'; }
 
-# wine_env_ensure DIR: a prefix, made now if no run made one (a build that
-# lists a program's tests runs it before any run starts).
+# wine_env_ensure DIR: a prefix, made now if no run made one (CTest lists a
+# program's tests by running it before any run starts).
 wine_env_ensure() {
   local dir=$1
   [ -f "$dir/prefix.ready" ] && return 0
