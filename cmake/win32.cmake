@@ -28,7 +28,33 @@ if(QUIBBET_TESTS)
   add_subdirectory(${QUIBBET_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 endif()
 
-# The Windows host and its tests under Wine.
+# The programs the build runs on the build machine (the icon's writer, the
+# end-to-end tests of the Windows programs), built there with its own
+# compiler, before anything needs them.
+include(ExternalProject)
+set(QUIBBET_BUILD_MACHINE_DIR ${CMAKE_BINARY_DIR}/build-machine)
+ExternalProject_Add(quibbet_build_machine
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}/cmake/build-machine
+  BINARY_DIR ${QUIBBET_BUILD_MACHINE_DIR}
+  CMAKE_ARGS -DQUIBBET_SOURCE=${PROJECT_SOURCE_DIR} -DQUIBBET_TESTS=${QUIBBET_TESTS} -DCMAKE_BUILD_TYPE=Release
+  INSTALL_COMMAND ""
+  BUILD_ALWAYS ON
+  BUILD_BYPRODUCTS ${QUIBBET_BUILD_MACHINE_DIR}/quibbet_make_ico ${QUIBBET_BUILD_MACHINE_DIR}/quibbet_wine_floor_test)
+
+add_subdirectory(bench/win32)
+
+# The program the packages carry as quibbet.exe, with the resources, and the
+# one the installer's test looks for. The Windows floor stands in until the
+# game builds for Windows: then this names the game's target, and nothing
+# else changes.
+set(QUIBBET_WINDOWS_PROGRAM quibbet_win32_floor)
+add_subdirectory(install/windows)
+
+if(QUIBBET_TESTS)
+  add_subdirectory(tests/wine)
+endif()
+
+# The Windows host and its own tests under Wine.
 add_subdirectory(host/win32)
 if(QUIBBET_TESTS)
   add_subdirectory(tests/win32)
