@@ -156,35 +156,35 @@ TEST_F(WindowTest, TheWindowManagersCloseIsTheCoresToDecide) {
   EXPECT_TRUE(w->Visible());
 }
 
-struct ButtonCase {
-  const char* name;
-  DWORD down, up;
-  int button;
-};
-
-class WindowButtonTest : public HostTest, public ::testing::WithParamInterface<ButtonCase> {};
-
-TEST_P(WindowButtonTest, APressIsReportedWithItsButtonAndPlace) {
+TEST_F(WindowTest, APressIsReportedWithItsButtonAndPlace) {
+  struct Case {
+    DWORD down, up;
+    int button;
+  };
+  const Case cases[] = {{MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, host::kLeftButton},
+                        {MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP, host::kRightButton},
+                        {MOUSEEVENTF_MIDDLEDOWN, MOUSEEVENTF_MIDDLEUP, host::kMiddleButton}};
   RecordingWindow events;
-  auto w = GameWindow(events, 400, 500, GetParam().name);
+  auto w = GameWindow(events, 400, 500, "buttons");
   ASSERT_TRUE(PumpUntil([&] { return events.exposes > 0; }));
-  MovePointer(400 + 7, 500 + 21);
-  Button(GetParam().down);
-  Button(GetParam().up);
-  ASSERT_TRUE(PumpUntil([&] { return !events.presses.empty(); }));
-  EXPECT_EQ(events.presses[0].button, GetParam().button);
-  EXPECT_EQ(events.presses[0].shift, 0);
-  EXPECT_EQ(events.presses[0].at.x, 7);
-  EXPECT_EQ(events.presses[0].at.y, 21);
+  int x = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    // A place of its own for each, so that no two presses make a double-click.
+    x += 9;
+    MovePointer(400 + x, 500 + 21);
+    Button(c.down);
+    Button(c.up);
+    const std::size_t before = events.presses.size();
+    ASSERT_TRUE(PumpUntil([&] { return events.presses.size() > before; }));
+    const Press& p = events.presses.back();
+    EXPECT_EQ(p.button, c.button);
+    EXPECT_EQ(p.shift, 0);
+    EXPECT_EQ(p.at.x, x);
+    EXPECT_EQ(p.at.y, 21);
+  }
+  EXPECT_EQ(events.doubleClicks, 0);
 }
-
-INSTANTIATE_TEST_SUITE_P(Buttons, WindowButtonTest,
-                         ::testing::Values(ButtonCase{"left", MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, host::kLeftButton},
-                                           ButtonCase{"right", MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP,
-                                                      host::kRightButton},
-                                           ButtonCase{"middle", MOUSEEVENTF_MIDDLEDOWN, MOUSEEVENTF_MIDDLEUP,
-                                                      host::kMiddleButton}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, OnlyTheLeftButtonDoubleClicks) {
   RecordingWindow events;
