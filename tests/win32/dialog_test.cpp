@@ -1,7 +1,10 @@
 // The modal dialog: built from its description as the version dialog is,
 // with the system's own labels and buttons, above the game window and modal
 // to it, centred with its frame; Enter presses the default button, Escape
-// does nothing, the close box is the form's to decide.
+// does nothing, the close box is the form's to decide. Its layout follows
+// the screen's density.
+#include <algorithm>
+
 #include "support.h"
 #include "host/win32/text.h"
 
@@ -143,8 +146,8 @@ TEST_F(DialogTest, HasAFixedBorderATitleAndACloseBoxAboveTheGameAndOffTheTaskbar
   EXPECT_TRUE(GetWindow(hwnd_, GW_OWNER));  // an owned window has no taskbar button
   RECT inside{};
   GetClientRect(hwnd_, &inside);
-  EXPECT_EQ(inside.right, 263);
-  EXPECT_EQ(inside.bottom, 75);
+  EXPECT_EQ(inside.right, AtScreenDpi(263));
+  EXPECT_EQ(inside.bottom, AtScreenDpi(75));
 }
 
 TEST_F(DialogTest, StandsInTheMiddleOfTheScreenWithItsFrame) {
@@ -174,10 +177,10 @@ TEST_F(DialogTest, ShowsItsTextsAndItsDefaultButtonAsTheSystemsControls) {
   RECT box{};
   GetWindowRect(ok, &box);
   MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&box), 2);
-  EXPECT_EQ(box.left, 205);
-  EXPECT_EQ(box.top, 8);
-  EXPECT_EQ(box.right - box.left, 53);
-  EXPECT_EQ(box.bottom - box.top, 23);
+  EXPECT_EQ(box.left, AtScreenDpi(205));
+  EXPECT_EQ(box.top, AtScreenDpi(8));
+  EXPECT_EQ(box.right, AtScreenDpi(205 + 53));
+  EXPECT_EQ(box.bottom, AtScreenDpi(8 + 23));
 }
 
 TEST_F(DialogTest, ALabelTakesTheFirstInstalledFamilyElseTheSystemsMessageFont) {
@@ -185,22 +188,27 @@ TEST_F(DialogTest, ALabelTakesTheFirstInstalledFamilyElseTheSystemsMessageFont) 
   ASSERT_NE(host::win32::Wide(SomeInstalledFamily()), MessageFace());
   const LOGFONTW name = FontOfControl(ChildWithText(hwnd_, L"Quibbet"));
   EXPECT_EQ(host::win32::Utf8(name.lfFaceName), SomeInstalledFamily());
-  EXPECT_EQ(name.lfHeight, -15);  // 11.25 points at 96 pixels an inch
+  EXPECT_EQ(name.lfHeight, -MulDiv(1125, ScreenDpi(), 7200));  // 11.25 points: 15 pixels at 96 an inch
   EXPECT_EQ(name.lfWeight, FW_BOLD);
   const LOGFONTW version = FontOfControl(ChildWithText(hwnd_, L"Version 1.0.0"));
   EXPECT_EQ(version.lfFaceName, MessageFace());
-  EXPECT_EQ(version.lfHeight, -13);
+  EXPECT_EQ(version.lfHeight, -MulDiv(975, ScreenDpi(), 7200));
 }
 
 TEST_F(DialogTest, DrawsThePictureAndTheRule) {
   const std::vector<std::uint32_t> picture = TestFrame(32, 32, 5);
   HDC dc = GetDC(hwnd_);
   for (int y = 0; y < 32; y += 5)
-    for (int x = 0; x < 32; x += 5) EXPECT_EQ(GetPixel(dc, 12 + x, 14 + y), ColourOf(picture[y * 32 + x])) << x << "," << y;
-  EXPECT_EQ(GetPixel(dc, 100, 58), RGB(255, 255, 255));
-  EXPECT_EQ(GetPixel(dc, 100, 59), GetSysColor(COLOR_WINDOWTEXT));
-  EXPECT_EQ(GetPixel(dc, 100, 60), GetSysColor(COLOR_WINDOWTEXT));
-  EXPECT_EQ(GetPixel(dc, 100, 61), GetSysColor(COLOR_BTNFACE));
+    for (int x = 0; x < 32; x += 5)
+      EXPECT_EQ(GetPixel(dc, AtScreenDpi(12 + x), AtScreenDpi(14 + y)), ColourOf(picture[y * 32 + x])) << x << "," << y;
+  // A white line, then two lines of the window text's colour, each a pixel
+  // of the seam's high.
+  const int top = AtScreenDpi(58), line = std::max(1, AtScreenDpi(1)), across = AtScreenDpi(100);
+  EXPECT_EQ(GetPixel(dc, across, top), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(dc, across, top + line - 1), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(dc, across, top + line), GetSysColor(COLOR_WINDOWTEXT));
+  EXPECT_EQ(GetPixel(dc, across, top + 3 * line - 1), GetSysColor(COLOR_WINDOWTEXT));
+  EXPECT_EQ(GetPixel(dc, across, top + 3 * line), GetSysColor(COLOR_BTNFACE));
   ReleaseDC(hwnd_, dc);
 }
 

@@ -99,15 +99,18 @@ class DragTest : public HostTest {
       returned_ = true;
     };
     ASSERT_TRUE(PumpUntil([&] { return events_.exposes > 0; }));
-    MovePointer(kX + 5, kY + 5);
+    // The threshold is the screen's; the window's place is in the seam's pixels.
+    k_ = static_cast<int>(window_->Scale());
+    MovePointer((kX + 5) * k_, (kY + 5) * k_);
     Button(MOUSEEVENTF_LEFTDOWN);
-    MovePointer(kX + 5 + dx, kY + 5 + dy);
+    MovePointer((kX + 5) * k_ + dx, (kY + 5) * k_ + dy);
     if (releaseFirst) Button(MOUSEEVENTF_LEFTUP);
     ASSERT_TRUE(PumpUntil([&] { return returned_; }));
     Button(MOUSEEVENTF_LEFTUP);
   }
 
-  static constexpr int kX = 600, kY = 400;
+  static constexpr int kX = 300, kY = 200;
+  int k_ = 1;
   BOOL userSetting_ = TRUE;
   RecordingWindow events_;
   std::unique_ptr<host::Window> window_;
@@ -136,8 +139,8 @@ TEST_F(DragTest, PastTheThresholdTheSystemMovesTheWindowFromWhereTheButtonWentDo
   PressAndMove(GetSystemMetrics(SM_CXDRAG) + 1, 0, false);
   SetInProfile(profile);
   ASSERT_TRUE(seen_.started);
-  EXPECT_EQ(seen_.from.x, kX + 5);
-  EXPECT_EQ(seen_.from.y, kY + 5);
+  EXPECT_EQ(seen_.from.x, (kX + 5) * k_);
+  EXPECT_EQ(seen_.from.y, (kY + 5) * k_);
   // Whole windows while it moves, for this logon only; the user's setting
   // again afterwards.
   EXPECT_TRUE(seen_.fullWindow);

@@ -66,7 +66,8 @@ class MenuTest : public HostTest {
     };
     auto timer = host_->MakeTimer(watch);
     timer->Start(20);
-    MovePointer(310, 310);
+    const int k = static_cast<int>(w->Scale());
+    MovePointer(310 * k, 310 * k);
     const int chosen = host_->PopupMenu(*w, GameMenu());
     EXPECT_TRUE(done) << "the menu's loop ran no timer";
     return chosen;

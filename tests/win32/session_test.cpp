@@ -58,10 +58,14 @@ using DesktopTest = HostTest;
 TEST_F(DesktopTest, ThePrimaryMonitorComesFirstWithTheHeightThatPanelsLeave) {
   const std::vector<host::Monitor> monitors = host_->Monitors();
   ASSERT_FALSE(monitors.empty());
-  EXPECT_EQ(monitors[0].geometry, (host::Rect{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}));
+  // In the seam's pixels: the device's shrunk by a window's scale there.
+  RecordingWindow events;
+  const int k = static_cast<int>(GameWindow(events, 0, 0, "scale")->Scale());
+  EXPECT_EQ(monitors[0].geometry,
+            (host::Rect{0, 0, GetSystemMetrics(SM_CXSCREEN) / k, GetSystemMetrics(SM_CYSCREEN) / k}));
   RECT work{};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  EXPECT_EQ(monitors[0].workAreaHeight, work.bottom - work.top);
+  EXPECT_EQ(monitors[0].workAreaHeight, (work.bottom - work.top) / k);
   EXPECT_EQ(static_cast<int>(monitors.size()), GetSystemMetrics(SM_CMONITORS));
 }
 

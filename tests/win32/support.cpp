@@ -76,6 +76,15 @@ HWND ThreadWindow(const wchar_t* className, const std::string& title) {
 
 HWND WindowTitled(const std::string& title) { return ThreadWindow(L"QuibbetWindow", title); }
 
+int ScreenDpi() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+  ReleaseDC(nullptr, screen);
+  return dpi;
+}
+
+int AtScreenDpi(int pixels) { return MulDiv(pixels, ScreenDpi(), 96); }
+
 COLORREF PixelAt(HWND window, int x, int y) {
   HDC dc = GetDC(window);
   const COLORREF c = GetPixel(dc, x, y);

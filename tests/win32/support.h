@@ -88,6 +88,10 @@ class HostTest : public ::testing::Test {
 // This thread's top-level window of the class (and title, unless empty).
 HWND ThreadWindow(const wchar_t* className, const std::string& title = {});
 HWND WindowTitled(const std::string& title);
+// The screen's pixels per inch; and a length of the seam's pixels in the
+// screen's at that density, as a dialog is laid out.
+int ScreenDpi();
+int AtScreenDpi(int pixels);
 COLORREF PixelAt(HWND window, int x, int y);
 // A frame of `width` x `height` whose every pixel differs from its neighbours.
 std::vector<std::uint32_t> TestFrame(int width, int height, std::uint32_t seed = 0);
