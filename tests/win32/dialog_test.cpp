@@ -230,3 +230,38 @@ TEST_F(DialogTest, TheCloseBoxAsksTheForm) {
 
 }  // namespace
 }  // namespace win32_test
+
+namespace win32_test {
+namespace {
+
+using MessageBoxTest = HostTest;
+
+// The box of a fatal failure, read and closed from a timer that fires in the
+// box's own loop.
+TEST_F(MessageBoxTest, ShowsTheTextAboveEveryWindowUntilOkIsPressed) {
+  CountingTimer watch;
+  std::string title, text;
+  LONG_PTR ex = 0;
+  watch.onFire = [&] {
+    HWND box = ThreadWindow(L"#32770");
+    if (!box || !IsWindowVisible(box) || !title.empty()) return;
+    wchar_t buffer[128] = {};
+    GetWindowTextW(box, buffer, 128);
+    title = host::win32::Utf8(buffer);
+    for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      GetWindowTextW(c, buffer, 128);
+      if (std::wstring_view(buffer).find(L"設定") != std::wstring_view::npos) text = host::win32::Utf8(buffer);
+    }
+    ex = GetWindowLongPtrW(box, GWL_EXSTYLE);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+  };
+  auto timer = host_->MakeTimer(watch);
+  timer->Start(20);
+  host_->MessageBox("Quibbet", "設定ファイルを書けません");
+  EXPECT_EQ(title, "Quibbet");
+  EXPECT_EQ(text, "設定ファイルを書けません");
+  EXPECT_TRUE(ex & WS_EX_TOPMOST);
+}
+
+}  // namespace
+}  // namespace win32_test
