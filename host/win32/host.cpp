@@ -131,6 +131,9 @@ class Win32Host : public Host {
       case WM_TIMER:
         if (w == kKeyPoll && self && self->keys_) self->keys_->Poll();
         return 0;
+      case WM_ACTIVATEAPP:
+        if (self && self->keys_) self->keys_->Forget();
+        break;
       case WM_DISPLAYCHANGE:
       case WM_SETTINGCHANGE:
       case WM_DPICHANGED:

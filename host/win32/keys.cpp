@@ -63,6 +63,10 @@ void Keys::Poll() {
   if (Context* c = Current(); c && c->keys) c->keys->KeyActivity();
 }
 
+void Keys::Forget() {
+  for (bool& d : down_) d = false;
+}
+
 void Keys::Activity(int vk) {
   if (!watched_[vk]) return;
   if (Context* c = Current(); c && c->keys) c->keys->KeyActivity();

@@ -24,6 +24,10 @@ class Keys : public KeyFeed {
   void RawInput(HRAWINPUT input);
   // The window's kKeyPoll timer, where raw input was refused.
   void Poll();
+  // The program was activated or deactivated: a key's going up may have been
+  // missed meanwhile (under Wine, outside the program's windows; on Windows,
+  // on the secure desktop), so its next going down is news in any case.
+  void Forget();
 
  private:
   void Activity(int vk);

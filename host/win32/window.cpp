@@ -272,6 +272,7 @@ LRESULT Win32Window::Handle(UINT message, WPARAM w, LPARAM l) {
       FramesDue();
       return 0;
     case WM_DPICHANGED: {
+      ScreensChanged();
       scale_ = ScaleOfDpi(LOWORD(w));
       const RECT* suggested = reinterpret_cast<const RECT*>(l);
       SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, 0, 0,

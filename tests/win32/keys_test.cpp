@@ -92,6 +92,21 @@ TEST_F(KeysTest, AKeyThatGoesDownOrUpWakesTheCoreOnceEachWay) {
   EXPECT_EQ(keys_.activity - before, 2);
 }
 
+// A key let go while the program was not active may have gone up unseen
+// (under Wine, in another program's window): once the program is activated
+// again, its going down is news, though no going up came between.
+TEST_F(KeysTest, AfterAChangeOfActivationAKeysGoingDownIsNewsAgain) {
+  Drain();
+  const int before = keys_.activity;
+  Key(VK_RETURN, true);
+  ASSERT_TRUE(PumpUntil([&] { return keys_.activity - before == 1; }));
+  SendMessageW(ThreadWindow(L"QuibbetHost"), WM_ACTIVATEAPP, TRUE, 0);
+  Key(VK_RETURN, true);
+  ASSERT_TRUE(PumpUntil([&] { return keys_.activity - before >= 2; }));
+  Drain();
+  EXPECT_EQ(keys_.activity - before, 2);
+}
+
 TEST_F(KeysTest, AKeyTheCoreNeverAskedAboutWakesNothing) {
   Drain();
   const int before = keys_.activity;
