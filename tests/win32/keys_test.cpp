@@ -107,6 +107,16 @@ TEST_F(KeysTest, AfterAChangeOfActivationAKeysGoingDownIsNewsAgain) {
   EXPECT_EQ(keys_.activity - before, 2);
 }
 
+// Raw input comes also while another program has the focus, and the key
+// state is the keyboard's, not the program's.
+TEST_F(KeysTest, AKeyPressedInAnotherProgramIsSeenAndWakesTheCore) {
+  Drain();
+  const int before = keys_.activity;
+  ASSERT_EQ(RunSelf("--key-from-the-foreground 13"), 0);
+  ASSERT_TRUE(PumpUntil([&] { return keys_.activity - before >= 2; }));
+  EXPECT_EQ(Query(VK_RETURN), kTapped);
+}
+
 TEST_F(KeysTest, AKeyTheCoreNeverAskedAboutWakesNothing) {
   Drain();
   const int before = keys_.activity;

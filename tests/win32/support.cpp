@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdlib>
 #include <string_view>
 
 #include "host/win32/text.h"
@@ -154,14 +155,42 @@ int RunSelf(const std::string& argument) {
 
 }  // namespace win32_test
 
-// The tests, and the answers that a test must hear from a process that has
-// just started: a process keeps what it read of the user's settings.
+namespace {
+
+// Another program in the foreground, where a key is pressed and let go: a
+// window of its own, activated, then the key. 0 when the key went to it.
+int KeyFromTheForeground(WORD vk) {
+  HWND w = CreateWindowExW(0, L"STATIC", L"foreground", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 200, 100, nullptr,
+                           nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (!w) return 2;
+  SetForegroundWindow(w);
+  const ULONGLONG deadline = GetTickCount64() + 5000;
+  MSG m;
+  while (GetForegroundWindow() != w) {
+    if (GetTickCount64() > deadline) return 3;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    Sleep(10);
+  }
+  win32_test::Key(vk, true);
+  win32_test::Key(vk, false);
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+  DestroyWindow(w);
+  return 0;
+}
+
+}  // namespace
+
+// The tests, and what a test must have done by another process: a process
+// keeps what it read of the user's settings, and the keyboard's focus is
+// another program's only when another program has it.
 int main(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[1]) == "--full-window-drag") {
     BOOL on = FALSE;
     SystemParametersInfoW(SPI_GETDRAGFULLWINDOWS, 0, &on, 0);
     return on ? 1 : 0;
   }
+  if (argc == 3 && std::string_view(argv[1]) == "--key-from-the-foreground")
+    return KeyFromTheForeground(static_cast<WORD>(std::atoi(argv[2])));
   ::testing::InitGoogleMock(&argc, argv);
   return RUN_ALL_TESTS();
 }
