@@ -32,10 +32,11 @@ LONG WINAPI OnCrash(EXCEPTION_POINTERS* info) {
 }
 
 // Waits, handling the thread's messages meanwhile, until the pointer has
-// moved past the drag threshold from `start` with the left button held (true)
-// or the button is up first (false). The window holds the mouse meanwhile so
-// that neither the moves nor the release go elsewhere.
-bool PastThreshold(HWND window, POINT start) {
+// moved past the drag threshold from `start` with the left button held (true,
+// and `at` where it is then) or the button is up first (false). The window
+// holds the mouse meanwhile so that neither the moves nor the release go
+// elsewhere.
+bool PastThreshold(HWND window, POINT start, POINT& at) {
   // A release already taken from the queue (by a loop that ran inside the
   // press's handler) shows in the thread's own key state.
   if (GetKeyState(VK_LBUTTON) >= 0) return false;
@@ -58,7 +59,10 @@ bool PastThreshold(HWND window, POINT start) {
       // A release that came as no message of its own (the capture taken
       // from us, say) shows in the moves' button state.
       if (!(m.wParam & MK_LBUTTON)) break;
-      if (std::abs(m.pt.x - start.x) > dx || std::abs(m.pt.y - start.y) > dy) return true;
+      if (std::abs(m.pt.x - start.x) > dx || std::abs(m.pt.y - start.y) > dy) {
+        at = m.pt;
+        return true;
+      }
       continue;
     }
     Dispatch(m);
@@ -73,7 +77,8 @@ void Drag(Win32Window& w) {
   const HWND window = w.Handle();
   if (!window) return;
   const POINT start = w.LastPress();
-  if (!PastThreshold(window, start)) return;
+  POINT at{};
+  if (!PastThreshold(window, start, at)) return;
   BOOL full = TRUE;
   if (SystemParametersInfoW(SPI_GETDRAGFULLWINDOWS, 0, &full, 0) && !full) {
     // No SPIF_UPDATEINIFILE: the change lasts for this logon at most, so a
@@ -82,9 +87,15 @@ void Drag(Win32Window& w) {
     SystemParametersInfoW(SPI_SETDRAGFULLWINDOWS, TRUE, nullptr, 0);
   }
   ReleaseCapture();
-  // The move starts from where the button went down: the window catches up
-  // with the pointer at once.
-  SendMessageW(window, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(start.x, start.y));
+  // The window first catches up with the pointer's way from the press, then
+  // the move starts from where the pointer is now. (Windows' own move would
+  // start from a point it is given, but Wine's starts from where the pointer
+  // was at the last message taken, which is this one.)
+  RECT outer{};
+  GetWindowRect(window, &outer);
+  SetWindowPos(window, nullptr, outer.left + at.x - start.x, outer.top + at.y - start.y, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SendMessageW(window, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(at.x, at.y));
   RestoreDragSetting();
 }
 

@@ -51,6 +51,7 @@ struct MoveSeen {
   BOOL fullWindow = FALSE;
   std::wstring profile;
   POINT from{};
+  RECT window{};
   std::function<void()> during;
 };
 
@@ -63,6 +64,7 @@ LRESULT CALLBACK TakeTheMove(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
     g_seen->fullWindow = FullWindowDrag();
     g_seen->profile = InProfile();
     g_seen->from = {static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l))};
+    GetWindowRect(hwnd, &g_seen->window);
     if (g_seen->during) g_seen->during();
     return 0;
   }
@@ -131,16 +133,21 @@ TEST_F(DragTest, MovesWithinTheThresholdAreStillAClick) {
   EXPECT_FALSE(seen_.started);
 }
 
-TEST_F(DragTest, PastTheThresholdTheSystemMovesTheWindowFromWhereTheButtonWentDown) {
+// The window has followed the pointer's way from the press when the system's
+// move takes it over from where the pointer is: nothing of the way is lost.
+TEST_F(DragTest, PastTheThresholdTheSystemMovesTheWindowOnFromWhereThePointerIs) {
   SetFullWindowDrag(FALSE);
   // Off in the profile too, where a write of the drag's setting would show.
   const std::wstring profile = InProfile();
   SetInProfile(L"0");
-  PressAndMove(GetSystemMetrics(SM_CXDRAG) + 1, 0, false);
+  const int dx = GetSystemMetrics(SM_CXDRAG) + 1;
+  PressAndMove(dx, 2, false);
   SetInProfile(profile);
   ASSERT_TRUE(seen_.started);
-  EXPECT_EQ(seen_.from.x, (kX + 5) * k_);
-  EXPECT_EQ(seen_.from.y, (kY + 5) * k_);
+  EXPECT_EQ(seen_.from.x, (kX + 5) * k_ + dx);
+  EXPECT_EQ(seen_.from.y, (kY + 5) * k_ + 2);
+  EXPECT_EQ(seen_.window.left, kX * k_ + dx);
+  EXPECT_EQ(seen_.window.top, kY * k_ + 2);
   // Whole windows while it moves, for this logon only; the user's setting
   // again afterwards.
   EXPECT_TRUE(seen_.fullWindow);
