@@ -1,0 +1,23 @@
+#pragma once
+// The settings file's storage on Windows (host::FileSystem): a file read by
+// offset only when it is a file on a disk (never a device or a pipe); a
+// replacement written beside the old file, flushed, and moved over it with
+// write-through, under a lock on a file beside it that writers in this
+// process and others take in turn. Paths cross the seam as UTF-8 with '/' or
+// '\' between their parts, and become UTF-16 here.
+#include "host/host.h"
+
+namespace host::win32 {
+
+class Files : public FileSystem {
+ public:
+  bool ReadFile(const std::string& path, std::uint64_t limit, const std::function<bool(ByteSource&)>& read) override;
+  bool ReplaceFile(const std::string& path, std::uint64_t limit,
+                   const std::function<FilePlan(ByteSource* old)>& plan) override;
+  bool IsFile(const std::string& path) override;
+  bool CanCreateBeside(const std::string& file) override;
+  bool MakeFoldersFor(const std::string& file) override;
+  std::string UserConfigFolder() override;
+};
+
+}  // namespace host::win32

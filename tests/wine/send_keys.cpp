@@ -1,0 +1,75 @@
+// Sends keys as a keyboard would, through SendInput: under Wine the key
+// state a Win32 program polls (GetAsyncKeyState) follows only the keys that
+// reach Wine, and keys sent from the X side reach it only while one of its
+// windows has the focus. The end-to-end tests send the game's keys with it.
+//
+//   quibbet_send_keys STEP...
+//
+// A STEP is +KEY (press), -KEY (release) or KEY (press, then release); KEY is
+// RETURN, ESCAPE, SPACE, LEFT, UP, RIGHT, DOWN or a virtual-key code (13,
+// 0x0D). All the steps go in one SendInput call, in order. Exit status 0 when
+// the system took every step, 1 when it did not, 2 for a command line it
+// cannot read.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cwchar>
+#include <cwctype>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Named {
+  const wchar_t* name;
+  WORD vk;
+};
+constexpr Named kKeys[] = {{L"RETURN", VK_RETURN}, {L"ESCAPE", VK_ESCAPE}, {L"SPACE", VK_SPACE}, {L"LEFT", VK_LEFT},
+                           {L"UP", VK_UP},         {L"RIGHT", VK_RIGHT},   {L"DOWN", VK_DOWN}};
+
+bool KeyCode(const std::wstring& text, WORD& vk) {
+  for (const Named& k : kKeys) {
+    if (_wcsicmp(text.c_str(), k.name) == 0) {
+      vk = k.vk;
+      return true;
+    }
+  }
+  wchar_t* end = nullptr;
+  const unsigned long code = std::wcstoul(text.c_str(), &end, 0);
+  if (text.empty() || *end != L'\0' || code == 0 || code > 0xFE) return false;
+  vk = static_cast<WORD>(code);
+  return true;
+}
+
+INPUT Key(WORD vk, bool press) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = vk;
+  in.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+  in.ki.dwFlags = press ? 0 : KEYEVENTF_KEYUP;
+  // The arrows are extended keys: without the flag a program that reads scan
+  // codes sees the keypad's.
+  if (vk >= VK_PRIOR && vk <= VK_DOWN) in.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+  return in;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  int argc = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  if (!argv || argc < 2) return 2;
+  std::vector<INPUT> steps;
+  for (int i = 1; i < argc; ++i) {
+    std::wstring step = argv[i];
+    const bool press = !step.empty() && step[0] == L'+', release = !step.empty() && step[0] == L'-';
+    if (press || release) step.erase(0, 1);
+    WORD vk = 0;
+    if (!KeyCode(step, vk)) return 2;
+    if (!release) steps.push_back(Key(vk, true));
+    if (!press) steps.push_back(Key(vk, false));
+  }
+  LocalFree(argv);
+  const UINT sent = SendInput(static_cast<UINT>(steps.size()), steps.data(), sizeof(INPUT));
+  return sent == steps.size() ? 0 : 1;
+}
