@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "floor_picture.h"
+#include "support/e2e/floor_picture.h"
 #include "support/files.h"
 #include "wine_run.h"
 
