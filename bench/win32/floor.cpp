@@ -8,15 +8,15 @@
 //   quibbet_win32_floor [X Y]
 //
 // opens the window at X, Y (0, 0 when not given). The picture is the Linux
-// floors' (floor_picture.h). Closing the window prints "ticks N" on standard
-// output and ends the program.
+// floors' (tests/support/e2e/floor_picture.h). Closing the window prints
+// "ticks N" on standard output and ends the program.
 #include <windows.h>
 #include <shellapi.h>
 
 #include <cstdio>
 #include <cwchar>
 
-#include "floor_picture.h"
+#include "support/e2e/floor_picture.h"
 
 namespace {
 

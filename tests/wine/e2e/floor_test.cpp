@@ -9,12 +9,22 @@
 #include <sstream>
 #include <string>
 
-#include "floor_picture.h"
+#include "support/e2e/floor_picture.h"
 #include "support/files.h"
 #include "wine_run.h"
 
 namespace e2e {
 namespace {
+
+// The tick whose picture the capture shows whole, if any: the picture comes
+// round again every 64 ticks.
+std::optional<int> TickShown(const Capture& shot) {
+  for (int t = 0; t < win32_floor::kCells * win32_floor::kCells; ++t) {
+    const win32_floor::Frame want = win32_floor::FrameAt(t);
+    if (std::equal(want.begin(), want.end(), shot.pixels.begin(), shot.pixels.end())) return t;
+  }
+  return std::nullopt;
+}
 
 class WineFloor : public testing::Test {
  protected:
@@ -46,21 +56,15 @@ TEST_F(WineFloor, FrameIsThePictureAsPut) {
   ASSERT_TRUE(window) << program->Output();
   ASSERT_EQ(window->geometry.width, win32_floor::kSize);
   ASSERT_EQ(window->geometry.height, win32_floor::kSize);
-  std::optional<int> tick;
   std::string last;
   ASSERT_TRUE(WaitUntil([&] {
     const auto shot = wine.X().GrabSettled(window->geometry);
     if (!shot) return false;
-    for (int t = 0; t < win32_floor::kCells * win32_floor::kCells && !tick; ++t) {
-      const win32_floor::Frame want = win32_floor::FrameAt(t);
-      if (std::equal(want.begin(), want.end(), shot->pixels.begin(), shot->pixels.end())) tick = t;
-    }
-    if (!tick) {
-      std::ostringstream first;
-      first << std::hex << "pixels (0,0) " << shot->At(0, 0) << ", (31,31) " << shot->At(31, 31);
-      last = first.str();
-    }
-    return tick.has_value();
+    if (TickShown(*shot)) return true;
+    std::ostringstream seen;
+    seen << std::hex << "pixels (0,0) " << shot->At(0, 0) << ", (31,31) " << shot->At(31, 31);
+    last = seen.str();
+    return false;
   })) << "no tick's picture on the screen; last capture: " << last;
 }
 
@@ -71,11 +75,12 @@ TEST_F(WineFloor, WindowManagersCloseEndsTheProgram) {
   auto program = wine.Start(floor, logs.path(), {"500", "300"});
   const auto window = wine.WaitForWindow(*program, "Floor");
   ASSERT_TRUE(window) << program->Output();
-  // A tick at least (the first cell's marker gone), so that the count shows
-  // the timer ran.
+  // A later tick's picture on the screen, so that the count shows the timer
+  // ran (before its first paint the window shows no picture at all).
   ASSERT_TRUE(WaitUntil([&] {
     const auto shot = wine.X().GrabSettled(window->geometry);
-    return shot && shot->At(0, 0) != win32_floor::kMarker;
+    const auto tick = shot ? TickShown(*shot) : std::nullopt;
+    return tick && *tick > 0;
   }));
   SendWindowManagerClose(wine.X().Dpy(), window->id);
   const auto status = program->WaitForExit(kWaitTimeout);

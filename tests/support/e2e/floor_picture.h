@@ -1,9 +1,10 @@
 #pragma once
-// The Windows floor's picture, which its end-to-end test reads back from the
-// X server: the Linux floors' (tests/support/e2e/floor_ticks.h), a gradient
-// in 4 x 4 cells with one yellow cell that moves on by a cell each tick, row
-// by row. Standard library only, for the floor and for the build machine's
-// test alike.
+// The Windows floor's picture (bench/win32/floor.cpp), which its end-to-end
+// test reads back from the X server: the Linux floors' (floor_ticks.h), a
+// gradient in 4 x 4 cells with one yellow cell that moves on by a cell each
+// tick, row by row. Standard library only, for the cross-built floor and the
+// build machine's test alike; here, since the benchmarks use the tests'
+// support and never the other way round.
 #include <array>
 #include <cstdint>
 
