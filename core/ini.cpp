@@ -357,7 +357,7 @@ std::uint32_t GetPrivateProfileString(const char* section, const char* key, cons
   std::string_view result = defaultValue ? defaultValue : "";
   std::string value;
   if (section && key && buffer && size > 0) {
-    const bool found = files.ReadFile(path, kProfileSizeLimit, [&](host::ByteSource& file) {
+    const bool found = files.Read(path, kProfileSizeLimit, [&](host::ByteSource& file) {
       Scanner scanner(section, {key}, nullptr, &value, size - 1);
       return scanner.Read(file) && scanner.Result().keys[0].has_value();
     });
@@ -390,7 +390,7 @@ bool WritePrivateProfileStrings(const char* section, const std::vector<ProfileEn
     lines.push_back(Entry(e.key, e.value));
     keys.push_back(e.key);
   }
-  return files.ReplaceFile(path, kProfileSizeLimit, [&](host::ByteSource* old) {
+  return files.Replace(path, kProfileSizeLimit, [&](host::ByteSource* old) {
     host::FilePlan plan;
     if (!old) {
       const Layout nothing{std::vector<std::optional<Found>>(lines.size()), {}, {}, 0, false};

@@ -2,7 +2,7 @@
 // What the host's parts share: the listeners the core and app/ set, the
 // host's own hidden window, and the dialogs whose keys the loop hands to the
 // dialog manager. One host runs at a time, on the thread that made it.
-#include "host/win32/system.h"
+#include <windows.h>
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "host/win32/drag.h"
 
-#include "host/win32/system.h"
+#include <windows.h>
 
 #include <atomic>
 #include <cstdlib>

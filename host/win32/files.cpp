@@ -1,6 +1,6 @@
 #include "host/win32/files.h"
 
-#include "host/win32/system.h"
+#include <windows.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -54,8 +54,8 @@ class Handle {
 };
 
 // The UTF-16 path for a UTF-8 one from the seam: both slashes taken as
-// separators, repeated ones merged (the core joins a folder that may end
-// with one to a name), made absolute. Nothing for text that is no UTF-8.
+// separators (a path typed or written elsewhere may mix them), repeated ones
+// merged, made absolute. Nothing for text that is no UTF-8.
 std::optional<std::wstring> Native(const std::string& path) {
   bool ok = false;
   std::wstring wide = Wide(path, &ok);
@@ -90,7 +90,7 @@ std::wstring BaseName(const std::wstring& path) {
   return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
-std::wstring Join(const std::wstring& folder, const std::wstring& name) {
+std::wstring JoinWide(const std::wstring& folder, const std::wstring& name) {
   return !folder.empty() && folder.back() == L'\\' ? folder + name : folder + L"\\" + name;
 }
 
@@ -220,7 +220,7 @@ Handle MakeTemp(const std::wstring& target, DWORD attributes, std::wstring& temp
   for (int attempt = 0; attempt < 100; ++attempt) {
     wchar_t tag[17];
     std::swprintf(tag, 17, L"%016llx", static_cast<unsigned long long>(random()));
-    temp = Join(Folder(target), L"." + BaseName(target) + L"." + std::to_wstring(GetCurrentProcessId()) + L"." + tag);
+    temp = JoinWide(Folder(target), L"." + BaseName(target) + L"." + std::to_wstring(GetCurrentProcessId()) + L"." + tag);
     Handle h(CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, attributes, nullptr));
     if (h.ok()) {
       FILE_DISPOSITION_INFO gone{TRUE};
@@ -327,7 +327,7 @@ bool UnderProgramFiles(const std::wstring& folder) {
 
 }  // namespace
 
-bool Files::ReadFile(const std::string& path, std::uint64_t limit, const std::function<bool(ByteSource&)>& read) {
+bool Files::Read(const std::string& path, std::uint64_t limit, const std::function<bool(ByteSource&)>& read) {
   const std::optional<std::wstring> native = Native(path);
   if (!native) return false;
   Handle h;
@@ -337,8 +337,8 @@ bool Files::ReadFile(const std::string& path, std::uint64_t limit, const std::fu
   return read(source);
 }
 
-bool Files::ReplaceFile(const std::string& path, std::uint64_t limit,
-                        const std::function<FilePlan(ByteSource* old)>& plan) {
+bool Files::Replace(const std::string& path, std::uint64_t limit,
+                    const std::function<FilePlan(ByteSource* old)>& plan) {
   const std::optional<std::wstring> native = Native(path);
   if (!native) return false;
   const std::wstring target = FinalPath(*native);
@@ -402,7 +402,7 @@ bool Files::CanCreateBeside(const std::string& file) {
   if (UnderProgramFiles(folder)) return false;
   // The folder's access list says it only to the one who asks: try.
   const std::wstring probe =
-      Join(folder, L".quibbet-probe." + std::to_wstring(GetCurrentProcessId()) + L"." + std::to_wstring(GetTickCount64()));
+      JoinWide(folder, L".quibbet-probe." + std::to_wstring(GetCurrentProcessId()) + L"." + std::to_wstring(GetTickCount64()));
   Handle h(CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
   return h.ok();
@@ -423,10 +423,18 @@ bool Files::MakeFoldersFor(const std::string& file) {
   return make(above) && make(own);
 }
 
-// %APPDATA%, where Windows programs keep what their users set.
-std::string Files::UserConfigFolder() {
-  static const std::string folder = Utf8(KnownFolder(FOLDERID_RoamingAppData));
-  return folder;
+std::string Files::Join(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  const char last = folder.back();
+  return last == '\\' || last == '/' ? folder + name : folder + '\\' + name;
+}
+
+// The program's folder in %APPDATA%, where Windows programs keep what their
+// users set.
+std::vector<std::string> Files::UserSettingsFolders() {
+  static const std::string appData = Utf8(KnownFolder(FOLDERID_RoamingAppData));
+  if (appData.empty()) return {};
+  return {Join(appData, programTitle_)};
 }
 
 }  // namespace host::win32

@@ -1,6 +1,6 @@
 // The Windows host: what the program needs of the desktop, in Win32 and GDI
 // calls, each subject in a file of its own.
-#include "host/win32/system.h"
+#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +29,7 @@ constexpr wchar_t kHostClass[] = L"QuibbetHost";
 
 class Win32Host : public Host {
  public:
-  explicit Win32Host(const ProgramFacts& facts) {
+  explicit Win32Host(const ProgramFacts& facts) : files_(facts.title) {
     context_.instance = GetModuleHandleW(nullptr);
     context_.thread = GetCurrentThreadId();
     context_.facts = facts;
@@ -95,8 +95,8 @@ class Win32Host : public Host {
     auto* w = dynamic_cast<Win32Window*>(&owner);
     return win32::PopupMenu(w && w->Handle() ? w->Handle() : context_.window, entries);
   }
-  void MessageBox(const std::string& title, const std::string& text) override {
-    win32::MessageBox(context_.facts.name, title, text);
+  void ShowMessage(const std::string& title, const std::string& text) override {
+    win32::ShowMessage(context_.facts.name, title, text);
   }
   void Drag(Window& window) override {
     if (auto* w = dynamic_cast<Win32Window*>(&window)) win32::Drag(*w);

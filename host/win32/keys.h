@@ -3,7 +3,7 @@
 // the focus; raw input, delivered also while the program is in the
 // background, tells the core that a key went down or up, so that a timer
 // asleep until then needs no ticks to notice.
-#include "host/win32/system.h"
+#include <windows.h>
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 // The thread's message loop: the program's own, the waits of a modal dialog,
 // the events let through in the middle of a tick, and the host's own loops
 // (the drag's wait for the pointer) all hand their messages on here.
-#include "host/win32/system.h"
+#include <windows.h>
 
 namespace host::win32 {
 

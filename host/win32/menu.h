@@ -1,5 +1,5 @@
 #pragma once
-#include "host/win32/system.h"
+#include <windows.h>
 
 #include <vector>
 

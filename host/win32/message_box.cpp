@@ -1,6 +1,6 @@
 #include "host/win32/message_box.h"
 
-#include "host/win32/system.h"
+#include <windows.h>
 
 #include <cstdio>
 
@@ -26,7 +26,7 @@ LRESULT CALLBACK OnTop(int code, WPARAM w, LPARAM l) {
 
 }  // namespace
 
-void MessageBox(const std::string& program, const std::string& title, const std::string& text) {
+void ShowMessage(const std::string& program, const std::string& title, const std::string& text) {
   std::fprintf(stderr, "%s: %s\n", program.c_str(), text.c_str());
   std::fflush(stderr);
   g_hook = SetWindowsHookExW(WH_CBT, OnTop, nullptr, GetCurrentThreadId());

@@ -4,7 +4,7 @@
 // by the monitor's scale: a place on a monitor at scale 2 that lies 100
 // device pixels right of its corner lies 50 pixels right of it. Places on no
 // monitor go by the nearest.
-#include "host/win32/system.h"
+#include <windows.h>
 
 #include <vector>
 

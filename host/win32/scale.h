@@ -4,7 +4,7 @@
 // an inch. A monitor's scale is a whole number, the nearest to its DPI over
 // 96 (150 % gives 2), so that the 32 x 32 window is drawn at whole multiples
 // of its pixels and stays crisp.
-#include "host/win32/system.h"
+#include <windows.h>
 
 namespace host::win32 {
 

@@ -4,7 +4,7 @@
 // and a console's Ctrl+C, Ctrl+Break or closing for a program started from
 // one. Each comes to EndingEvents::SessionEnding on the user-interface
 // thread, inside whatever loop the thread is running.
-#include "host/win32/system.h"
+#include <windows.h>
 
 namespace host::win32 {
 

@@ -1,6 +1,6 @@
 #include "host/win32/text.h"
 
-#include "host/win32/system.h"
+#include <windows.h>
 
 #include <climits>
 

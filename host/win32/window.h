@@ -3,7 +3,7 @@
 // straight into the window's device context, and hands the mouse, the close
 // and a lost paint to the core. Its pixels are the seam's, each drawn as a
 // square of the monitor's whole scale.
-#include "host/win32/system.h"
+#include <windows.h>
 
 #include <optional>
 #include <string>

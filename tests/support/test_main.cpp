@@ -11,7 +11,7 @@
 namespace support {
 
 host::test::TestHost& TheTestHost() {
-  static host::posix::Files* files = new host::posix::Files;
+  static host::posix::Files* files = new host::posix::Files("quibbet");
   static host::test::TestHost* host = new host::test::TestHost(*files);
   return *host;
 }

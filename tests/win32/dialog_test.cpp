@@ -257,7 +257,7 @@ TEST_F(MessageBoxTest, ShowsTheTextAboveEveryWindowUntilOkIsPressed) {
   };
   auto timer = host_->MakeTimer(watch);
   timer->Start(20);
-  host_->MessageBox("Quibbet", "設定ファイルを書けません");
+  host_->ShowMessage("Quibbet", "設定ファイルを書けません");
   EXPECT_EQ(title, "Quibbet");
   EXPECT_EQ(text, "設定ファイルを書けません");
   EXPECT_TRUE(ex & WS_EX_TOPMOST);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "host/host.h"
-#include "host/win32/system.h"
+#include <windows.h>
 #include "host/win32/text.h"
 
 namespace win32_test {
@@ -90,7 +90,7 @@ class FilesTest : public ::testing::Test {
   // Reads a whole file through the seam.
   std::string ReadThrough(const std::string& path, std::uint64_t limit, bool* ok = nullptr) {
     std::string out;
-    const bool read = Files().ReadFile(path, limit, [&](host::ByteSource& source) {
+    const bool read = Files().Read(path, limit, [&](host::ByteSource& source) {
       char chunk[3];
       std::uint64_t at = 0;
       for (;;) {
@@ -146,7 +146,7 @@ TEST_F(FilesTest, ReadsNothingThatIsMissingTooLargeOrNoFile) {
   };
   for (const Case& c : cases) {
     bool called = false;
-    const bool read = Files().ReadFile(c.path, c.limit, [&](host::ByteSource&) { return called = true; });
+    const bool read = Files().Read(c.path, c.limit, [&](host::ByteSource&) { return called = true; });
     EXPECT_EQ(read, c.read) << c.path << " under " << c.limit;
     EXPECT_EQ(called, c.read) << c.path;
   }
@@ -154,7 +154,7 @@ TEST_F(FilesTest, ReadsNothingThatIsMissingTooLargeOrNoFile) {
 
 TEST_F(FilesTest, MakesTheFileFromTheTextsOfThePlanAndLeavesNothingElse) {
   bool sawOld = true;
-  const bool done = Files().ReplaceFile(Slashed(Path("quibbet.ini")), 1000, [&](host::ByteSource* old) {
+  const bool done = Files().Replace(Slashed(Path("quibbet.ini")), 1000, [&](host::ByteSource* old) {
     sawOld = old != nullptr;
     host::FilePlan p;
     p.ok = true;
@@ -171,7 +171,7 @@ TEST_F(FilesTest, MakesTheFileFromTheTextsOfThePlanAndLeavesNothingElse) {
 
 TEST_F(FilesTest, ReplacesTheEditedBytesAndKeepsTheOthers) {
   Write(Path("quibbet.ini"), "[Other]\r\nA=1\r\n[Data]\r\nX=450\r\nY=-150\r\n");
-  const bool done = Files().ReplaceFile(Path("quibbet.ini"), 1000, [](host::ByteSource* old) {
+  const bool done = Files().Replace(Path("quibbet.ini"), 1000, [](host::ByteSource* old) {
     host::FilePlan p;
     char head[7] = {};
     p.ok = old && old->Read(0, head, 7) == 7 && std::string(head, 7) == "[Other]";
@@ -193,12 +193,12 @@ TEST_F(FilesTest, APlanThatFailsOrChangesNothingWritesNothing) {
     GetFileTime(h, nullptr, nullptr, &before);
     CloseHandle(h);
   }
-  EXPECT_FALSE(Files().ReplaceFile(Path("quibbet.ini"), 1000, [](host::ByteSource*) {
+  EXPECT_FALSE(Files().Replace(Path("quibbet.ini"), 1000, [](host::ByteSource*) {
     host::FilePlan p;
     p.edits = {{0, 0, "lost"}};
     return p;  // not ok: the file could not be read whole
   }));
-  EXPECT_TRUE(Files().ReplaceFile(Path("quibbet.ini"), 1000, [](host::ByteSource*) {
+  EXPECT_TRUE(Files().Replace(Path("quibbet.ini"), 1000, [](host::ByteSource*) {
     host::FilePlan p;
     p.ok = true;
     p.unchanged = true;
@@ -219,19 +219,19 @@ TEST_F(FilesTest, NeverReplacesAReadOnlyOrTooLargeFile) {
   SetFileAttributesW(Wide(Path("readonly.ini")).c_str(), FILE_ATTRIBUTE_READONLY);
   Write(Path("large.ini"), std::string(100, 'x'));
   int runs = 0;
-  EXPECT_FALSE(Files().ReplaceFile(Path("readonly.ini"), 1000, Whole("X=2", &runs)));
-  EXPECT_FALSE(Files().ReplaceFile(Path("large.ini"), 100, Whole("X=2", &runs)));
+  EXPECT_FALSE(Files().Replace(Path("readonly.ini"), 1000, Whole("X=2", &runs)));
+  EXPECT_FALSE(Files().Replace(Path("large.ini"), 100, Whole("X=2", &runs)));
   EXPECT_EQ(runs, 0);
   EXPECT_EQ(Contents(Path("readonly.ini")), "[Data]\r\nX=1\r\n");
   EXPECT_EQ(Contents(Path("large.ini")), std::string(100, 'x'));
-  EXPECT_TRUE(Files().ReplaceFile(Path("large.ini"), 101, Whole("X=2", &runs)));
+  EXPECT_TRUE(Files().Replace(Path("large.ini"), 101, Whole("X=2", &runs)));
   EXPECT_EQ(Contents(Path("large.ini")), "X=2");
 }
 
 TEST_F(FilesTest, KeepsAHiddenFileHidden) {
   Write(Path("quibbet.ini"), "a");
   SetFileAttributesW(Wide(Path("quibbet.ini")).c_str(), FILE_ATTRIBUTE_HIDDEN);
-  ASSERT_TRUE(Files().ReplaceFile(Path("quibbet.ini"), 1000, Whole("b")));
+  ASSERT_TRUE(Files().Replace(Path("quibbet.ini"), 1000, Whole("b")));
   EXPECT_EQ(Contents(Path("quibbet.ini")), "b");
   EXPECT_TRUE(GetFileAttributesW(Wide(Path("quibbet.ini")).c_str()) & FILE_ATTRIBUTE_HIDDEN);
 }
@@ -246,7 +246,7 @@ TEST_F(FilesTest, AWriterWaitsWhileAnotherHoldsTheLock) {
   ASSERT_TRUE(LockFileEx(lock, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &first));
   std::atomic<bool> released{false}, planned{false}, plannedBeforeRelease{false};
   std::thread writer([&] {
-    Files().ReplaceFile(Path("quibbet.ini"), 1000, [&](host::ByteSource* old) {
+    Files().Replace(Path("quibbet.ini"), 1000, [&](host::ByteSource* old) {
       plannedBeforeRelease = !released.load();
       planned = true;
       return Whole("new")(old);
@@ -272,7 +272,7 @@ TEST_F(FilesTest, WritersInTurnLoseNoneOfEachOthersLines) {
   for (int i = 0; i < kWriters; ++i) {
     writers.emplace_back([this, i] {
       // Each adds its line to whatever the file holds when its turn comes.
-      Files().ReplaceFile(Path("quibbet.ini"), 1000, [i](host::ByteSource* old) {
+      Files().Replace(Path("quibbet.ini"), 1000, [i](host::ByteSource* old) {
         host::FilePlan p;
         p.ok = true;
         std::uint64_t size = 0;
@@ -297,7 +297,7 @@ TEST_F(FilesTest, ReplacesTheFileALinkLeadsToAndKeepsTheLink) {
   if (!CreateSymbolicLinkW(Wide(Path("link.ini")).c_str(), Wide(Path("real.ini")).c_str(), 0) ||
       GetFileAttributesW(Wide(Path("link.ini")).c_str()) == INVALID_FILE_ATTRIBUTES)
     GTEST_SKIP() << "no working symbolic links here";
-  ASSERT_TRUE(Files().ReplaceFile(Path("link.ini"), 1000, Whole("new")));
+  ASSERT_TRUE(Files().Replace(Path("link.ini"), 1000, Whole("new")));
   EXPECT_EQ(Contents(Path("real.ini")), "new");
   EXPECT_TRUE(GetFileAttributesW(Wide(Path("link.ini")).c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
   EXPECT_EQ(Contents(Path("link.ini")), "new");
@@ -320,7 +320,7 @@ TEST_F(FilesTest, MakesTheTwoFoldersAboveAFile) {
   EXPECT_TRUE(Files().MakeFoldersFor(own));
   EXPECT_TRUE(Files().MakeFoldersFor(own));  // there already
   EXPECT_TRUE(Files().CanCreateBeside(own));
-  EXPECT_TRUE(Files().ReplaceFile(own, 1000, Whole("x")));
+  EXPECT_TRUE(Files().Replace(own, 1000, Whole("x")));
   for (const char* p : {"\\AppData\\Quibbet\\quibbet.ini", "\\AppData\\Quibbet\\quibbet.ini.lock"})
     DeleteFileW(Wide(folder_ + p).c_str());
   EXPECT_TRUE(RemoveDirectoryW(Wide(folder_ + "\\AppData\\Quibbet").c_str()));
@@ -342,10 +342,25 @@ TEST_F(FilesTest, AnInstalledCopyKeepsItsSettingsInTheUsersFolder) {
   EXPECT_FALSE(Files().CanCreateBeside(Slashed(installed)));
 }
 
-TEST_F(FilesTest, TheUsersConfigurationFolderIsTheirApplicationData) {
+TEST_F(FilesTest, TheUsersSettingsFolderIsTheProgramsTitleInTheirApplicationData) {
   wchar_t appData[MAX_PATH] = {};
   ASSERT_TRUE(GetEnvironmentVariableW(L"APPDATA", appData, MAX_PATH));
-  EXPECT_EQ(Files().UserConfigFolder(), Utf8(appData));
+  EXPECT_EQ(Files().UserSettingsFolders(), std::vector<std::string>{Utf8(appData) + "\\Quibbet test"});
+}
+
+TEST_F(FilesTest, JoinsWithOneBackslashAlsoAfterARoot) {
+  struct Case {
+    const char* folder;
+    const char* joined;
+  };
+  const Case cases[] = {
+      {"C:\\Games", "C:\\Games\\quibbet.ini"},
+      {"C:\\", "C:\\quibbet.ini"},
+      {"\\\\server\\share\\", "\\\\server\\share\\quibbet.ini"},
+      {"C:/Games/", "C:/Games/quibbet.ini"},  // as the user typed it: taken as it is
+      {"", "quibbet.ini"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Files().Join(c.folder, "quibbet.ini"), c.joined) << c.folder;
 }
 
 TEST_F(FilesTest, TheProgramIsFoundWhereItsExecutableIs) {

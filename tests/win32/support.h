@@ -14,7 +14,7 @@
 #include "host/host.h"
 // After the seam: the host's own wrapper undoes the macros of <windows.h>
 // that would rename the seam's calls.
-#include "host/win32/system.h"
+#include <windows.h>
 
 namespace win32_test {
 
