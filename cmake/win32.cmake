@@ -1,8 +1,8 @@
 # The Windows build, included by the root CMakeLists.txt when QUIBBET_HOST is
-# win32 (the cross toolchain cmake/mingw-w64-x86_64.cmake sets it). Until the
-# game stands on the portable core, it builds the Win32 floor program (the
-# program that is packaged for now), its resources and packages, and the
-# tests of what the Win32 host will rely on, which CTest runs under Wine.
+# win32 (the cross toolchain cmake/mingw-w64-x86_64.cmake sets it): the game
+# from the same portable libraries as on Linux on the Windows host, as
+# quibbet.exe with its resources and packages; the Win32 floor its
+# measurements are set beside; and the tests, which CTest runs under Wine.
 if(NOT CMAKE_CROSSCOMPILING AND NOT CMAKE_HOST_WIN32)
   message(FATAL_ERROR "QUIBBET_HOST=win32 is built with the cross toolchain: "
                       "cmake -S . -B build-windows --toolchain cmake/mingw-w64-x86_64.cmake")
@@ -41,21 +41,25 @@ ExternalProject_Add(quibbet_build_machine
   BUILD_ALWAYS ON
   BUILD_BYPRODUCTS ${QUIBBET_BUILD_MACHINE_DIR}/quibbet_make_ico ${QUIBBET_BUILD_MACHINE_DIR}/quibbet_wine_floor_test)
 
+# The libraries, lowest first, as in the root list; host/ builds the Windows
+# host (host/win32) as quibbet_host, and the test host with the tests.
+add_subdirectory(core)
+add_subdirectory(host)
+add_subdirectory(art)
+add_subdirectory(rgn)
+add_subdirectory(ui)
+add_subdirectory(game)
+add_subdirectory(app)
+
 add_subdirectory(bench/win32)
 
 # The program the packages carry as quibbet.exe, with the resources, and the
-# one the installer's test looks for. The Windows floor stands in until the
-# game builds for Windows: then this names the game's target, and nothing
-# else changes.
-set(QUIBBET_WINDOWS_PROGRAM quibbet_win32_floor)
+# one the installer's and the end-to-end tests start.
+set(QUIBBET_WINDOWS_PROGRAM quibbet)
 add_subdirectory(install/windows)
 
 if(QUIBBET_TESTS)
   add_subdirectory(tests/wine)
-endif()
-
-# The Windows host and its own tests under Wine.
-add_subdirectory(host/win32)
-if(QUIBBET_TESTS)
+  # The Windows host's own tests under Wine.
   add_subdirectory(tests/win32)
 endif()

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The installer's silent mode in the run's Wine prefix: /S installs the
 # program, its README and LICENSE under Program Files with an uninstaller, a
-# Start menu entry and the system's uninstall entry; the uninstaller's /S,
-# started as the system's list of programs starts it, takes all of that away
-# again.
+# Start menu entry and the system's uninstall entry; the installed program,
+# ended as a session ends, keeps its place in %APPDATA%\Quibbet\ and writes
+# nothing beside itself; the uninstaller's /S, started as the system's list
+# of programs starts it, takes all of the program's own away again (the
+# user's settings stay theirs).
 #
-#   tests/wine/installer-test.sh WINE_DIR BUILD_DIR CPACK PROGRAM.exe VERSION
+#   tests/wine/installer-test.sh WINE_DIR BUILD_DIR CPACK PROGRAM.exe VERSION SEND_KEYS.exe
 #
 # The installer is made afresh from BUILD_DIR's install rules, so the test
 # checks this build's and not one left from an earlier cpack.
@@ -14,11 +16,12 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=wine-env.sh
 . "$here/wine-env.sh"
 
-wine_dir=${1:?usage: $0 WINE_DIR BUILD_DIR CPACK PROGRAM.exe VERSION}
+wine_dir=${1:?usage: $0 WINE_DIR BUILD_DIR CPACK PROGRAM.exe VERSION SEND_KEYS.exe}
 build=${2:?}
 cpack=${3:?}
 program=${4:?}
 version=${5:?}
+send_keys=${6:?}
 
 failures=0
 fail() {
@@ -95,6 +98,40 @@ uninstall=$(reg_value "$uninstall_key" UninstallString)
 shown=$(reg_value "$uninstall_key" DisplayVersion)
 [ "$shown" = "$version" ] || fail "installed: DisplayVersion is '$shown', not $version"
 [ "$failures" -eq 0 ] && ok "installed: the files, the Start menu entries and the uninstall entry"
+
+# The installed program, started as its Start menu entry starts it, then
+# ended as a logoff ends it: the place it had goes to the user's folder, in
+# twips, and nothing is written beside the program.
+installed_files() { (cd "$folder" && find . | LC_ALL=C sort); }
+before_run=$(installed_files)
+game_log=$work/game.log
+run "C:\\Program Files\\Quibbet\\quibbet.exe" >"$game_log" 2>&1 &
+game=$!
+if ! timeout 60 xdotool search --sync --onlyvisible --name '^Form1$' >/dev/null 2>&1; then
+  fail "the installed program showed no window \"Form1\": $(cat "$game_log")"
+  kill "$game" 2>/dev/null
+else
+  # With nothing stored, the window stands in the middle of the screen (no
+  # panel: the work area is the screen), and that is the place it keeps.
+  read -r width height < <(xdotool getdisplaygeometry)
+  x=$(((width - 32) / 2))
+  y=$(((height - 32) / 2))
+  run "$send_keys" --end-session Form1 || fail "the helper could not end the session for the program"
+  if ! wine_env_wait_for 60 sh -c "! kill -0 $game 2>/dev/null"; then
+    fail "the installed program did not end with the session"
+    kill "$game" 2>/dev/null
+  fi
+  wait "$game"
+  status=$?
+  [ "$status" -eq 0 ] || fail "the installed program ended with status $status: $(cat "$game_log")"
+  stored=$(tr -d '\r' <"$settings/quibbet.ini" 2>/dev/null)
+  want=$(printf '[Data]\nX=%s\nY=%s' $((x * 15)) $((y * 15)))
+  [ "$stored" = "$want" ] || fail "the place in $settings/quibbet.ini is '$stored', not '$want'"
+  [ "$(installed_files)" = "$before_run" ] || fail "the program wrote beside itself: $(installed_files | tr '\n' ' ')"
+  [ "$failures" -eq 0 ] && ok "run: the place went to %APPDATA%\\Quibbet\\quibbet.ini, nothing beside the program"
+fi
+# The user's own: an uninstaller leaves it, and the test takes it away.
+rm -rf "$settings"
 
 # As the list of programs starts it. The uninstaller copies itself to the
 # temporary folder, starts the copy and ends at once; the copy does the work.

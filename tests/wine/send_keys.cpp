@@ -10,6 +10,15 @@
 // 0x0D). All the steps go in one SendInput call, in order. Exit status 0 when
 // the system took every step, 1 when it did not, 2 for a command line it
 // cannot read.
+//
+//   quibbet_send_keys --end-session TITLE
+//
+// Ends the session for the program that shows a top-level window titled
+// TITLE, as Windows does at a logoff: WM_QUERYENDSESSION to each of that
+// program's top-level windows (the hidden ones too), and when none says no,
+// WM_ENDSESSION with TRUE to each. Wine's own logoff would end the whole
+// prefix. Exit status 0 when every window agreed and was told, 1 when one
+// said no or no such window was there, 2 for a command line it cannot read.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -53,12 +62,52 @@ INPUT Key(WORD vk, bool press) {
   return in;
 }
 
+std::vector<HWND> WindowsOf(DWORD process) {
+  struct Search {
+    DWORD process;
+    std::vector<HWND> found;
+  } search{process, {}};
+  EnumWindows(
+      [](HWND w, LPARAM l) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(l);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        if (owner == s->process) s->found.push_back(w);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+int EndSession(const wchar_t* title) {
+  const HWND shown = FindWindowW(nullptr, title);
+  if (!shown) return 1;
+  DWORD process = 0;
+  GetWindowThreadProcessId(shown, &process);
+  const std::vector<HWND> windows = WindowsOf(process);
+  constexpr UINT kPatienceMs = 5000;
+  for (HWND w : windows) {
+    DWORD_PTR agreed = 0;
+    if (!SendMessageTimeoutW(w, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, kPatienceMs, &agreed) ||
+        !agreed)
+      return 1;
+  }
+  // The program may end while it handles the message, before it answers:
+  // that is the end the message asks for.
+  for (HWND w : windows) {
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(w, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, kPatienceMs, &ignored);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   if (!argv || argc < 2) return 2;
+  if (std::wstring(argv[1]) == L"--end-session") return argc == 3 ? EndSession(argv[2]) : 2;
   std::vector<INPUT> steps;
   for (int i = 1; i < argc; ++i) {
     std::wstring step = argv[i];
