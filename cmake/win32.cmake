@@ -59,6 +59,10 @@ set(QUIBBET_WINDOWS_PROGRAM quibbet)
 add_subdirectory(install/windows)
 
 if(QUIBBET_TESTS)
+  # The unit, scenario and ui tests on the test host (tests/CMakeLists.txt
+  # takes only those in a cross build), then Wine's own and the Windows
+  # host's.
+  add_subdirectory(tests)
   add_subdirectory(tests/wine)
   # The Windows host's own tests under Wine.
   add_subdirectory(tests/win32)
