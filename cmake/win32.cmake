@@ -37,9 +37,11 @@ ExternalProject_Add(quibbet_build_machine
   SOURCE_DIR ${PROJECT_SOURCE_DIR}/cmake/build-machine
   BINARY_DIR ${QUIBBET_BUILD_MACHINE_DIR}
   CMAKE_ARGS -DQUIBBET_SOURCE=${PROJECT_SOURCE_DIR} -DQUIBBET_TESTS=${QUIBBET_TESTS} -DCMAKE_BUILD_TYPE=Release
+             -DQUIBBET_VERSION=${PROJECT_VERSION}
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
-  BUILD_BYPRODUCTS ${QUIBBET_BUILD_MACHINE_DIR}/quibbet_make_ico ${QUIBBET_BUILD_MACHINE_DIR}/quibbet_wine_floor_test)
+  BUILD_BYPRODUCTS ${QUIBBET_BUILD_MACHINE_DIR}/quibbet_make_ico ${QUIBBET_BUILD_MACHINE_DIR}/quibbet_wine_floor_test
+                   ${QUIBBET_BUILD_MACHINE_DIR}/quibbet_wine_game_test)
 
 # The libraries, lowest first, as in the root list; host/ builds the Windows
 # host (host/win32) as quibbet_host, and the test host with the tests.

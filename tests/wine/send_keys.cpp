@@ -19,9 +19,17 @@
 // WM_ENDSESSION with TRUE to each. Wine's own logoff would end the whole
 // prefix. Exit status 0 when every window agreed and was told, 1 when one
 // said no or no such window was there, 2 for a command line it cannot read.
+//
+//   quibbet_send_keys --texts TITLE
+//
+// Prints the texts of the controls of the top-level window titled TITLE,
+// one control a line as "CLASS<tab>TEXT" in UTF-8, in the order the window
+// holds them: what a dialog says, read as the system holds it. Exit status
+// 0, or 1 when no such window was there.
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstdio>
 #include <cwchar>
 #include <cwctype>
 #include <string>
@@ -101,6 +109,35 @@ int EndSession(const wchar_t* title) {
   return 0;
 }
 
+std::string Utf8(const std::wstring& text) {
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+int Texts(const wchar_t* title) {
+  const HWND window = FindWindowW(nullptr, title);
+  if (!window) return 1;
+  EnumChildWindows(
+      window,
+      [](HWND child, LPARAM) -> BOOL {
+        wchar_t name[64] = {};
+        GetClassNameW(child, name, 64);
+        // Another program's control answers WM_GETTEXT across the processes.
+        std::wstring text(1024, L'\0');
+        DWORD_PTR length = 0;
+        SendMessageTimeoutW(child, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG,
+                            5000, &length);
+        text.resize(static_cast<std::size_t>(length));
+        std::printf("%s\t%s\n", Utf8(name).c_str(), Utf8(text).c_str());
+        return TRUE;
+      },
+      0);
+  std::fflush(stdout);
+  return 0;
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -108,6 +145,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   if (!argv || argc < 2) return 2;
   if (std::wstring(argv[1]) == L"--end-session") return argc == 3 ? EndSession(argv[2]) : 2;
+  if (std::wstring(argv[1]) == L"--texts") return argc == 3 ? Texts(argv[2]) : 2;
   std::vector<INPUT> steps;
   for (int i = 1; i < argc; ++i) {
     std::wstring step = argv[i];
