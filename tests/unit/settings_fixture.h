@@ -55,8 +55,8 @@ class SettingsFile : public ::testing::Test {
   // The user's folder, which must never come into play for a program in a
   // writable folder.
 #ifdef _WIN32
-  // The host names it (in %APPDATA% of the run's prefix, under the test
-  // host's title): a test that makes it takes it away again.
+  // The host names it (in %APPDATA% of the run's prefix, under a title of
+  // the test program's own): a test that makes it takes it away again.
   void TearDown() override { fs::remove_all(config_); }
   const fs::path config_ = fs::u8path(core::Host().Files().UserSettingsFolders().at(0));
 #else
