@@ -33,7 +33,7 @@ e2e::XSession* session = nullptr;
 void Pump() { QCoreApplication::processEvents(); }
 
 // The run time on the test host, its keys the X11 feed the Linux host makes.
-host::posix::Files files;
+host::posix::Files files("quibbet");
 host::test::TestHost testHost(files);
 std::unique_ptr<host::KeyFeed> x11Keys;
 

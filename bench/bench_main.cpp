@@ -7,7 +7,7 @@
 #include "host/test/test_host.h"
 
 int main(int argc, char** argv) {
-  static host::posix::Files files;
+  static host::posix::Files files("quibbet");
   static host::test::TestHost host(files);
   core::UseHost(host);
   benchmark::Initialize(&argc, argv);

@@ -68,7 +68,7 @@ Files& TheFiles() {
 }
 
 // The settings file's storage as the program has it.
-host::posix::Files posix_;
+host::posix::Files posix_{"quibbet"};
 
 void BM_ReadPlace(benchmark::State& state) {
   const fs::path path = TheFiles().Make(static_cast<Kind>(state.range(0)));

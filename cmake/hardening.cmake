@@ -9,6 +9,12 @@
 # needs (its functions' addresses must be the same inside and outside it,
 # which its signals rely on), and a -fPIE on the link line would win over it
 # where the program is compiled again at link time.
+# These are an ELF program's: the Windows build is linked by the PE linker,
+# which takes no -z options and makes its images relocatable and its data
+# not executable by itself.
+if(WIN32)
+  return()
+endif()
 add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security)
 add_link_options(LINKER:-z,relro LINKER:-z,now)
 # The fortified calls need the optimiser, and AddressSanitizer does the same

@@ -398,7 +398,7 @@ std::uint32_t GetPrivateProfileString(const char* section, const char* key, cons
   std::string_view result = defaultValue ? defaultValue : "";
   std::string value;
   if (section && key && buffer && size > 0) {
-    const bool found = files.ReadFile(path, kProfileSizeLimit, [&](host::ByteSource& file) {
+    const bool found = files.Read(path, kProfileSizeLimit, [&](host::ByteSource& file) {
       Scanner scanner(section, {key}, nullptr, &value, size - 1);
       return scanner.Read(file) && scanner.Result().keys[0].has_value();
     });
@@ -437,7 +437,7 @@ bool WritePrivateProfileStrings(const char* section, const std::vector<ProfileEn
     keys.push_back(e.key);
   }
   std::string why;
-  const bool written = files.ReplaceFile(path, kProfileSizeLimit, [&](host::ByteSource* old) {
+  const bool written = files.Replace(path, kProfileSizeLimit, [&](host::ByteSource* old) {
     host::FilePlan plan;
     if (!old) {
       const Layout nothing{std::vector<std::optional<Found>>(lines.size()), {}, {}, 0, 0, false};

@@ -34,7 +34,7 @@ void Sleep(Long ms) {
   KeysAfterSleep();
 }
 
-void MsgBox(const std::string& text) { Host().MessageBox(App::Title(), text); }
+void MsgBox(const std::string& text) { Host().ShowMessage(App::Title(), text); }
 
 void End(int code) {
   Host().Exit(code);

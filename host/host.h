@@ -10,9 +10,17 @@
 // made, except where the call says it lets events through (ProcessEvents,
 // PopupMenu, Drag, Dialog::Show's caller's wait, Sleep never).
 //
-// Lengths are the window system's logical pixels, a 96th of an inch: the
-// core turns them into twips. A frame is never put a pixel at a time: the
-// core composes it and hands over the whole frame and the box that changed.
+// Lengths are the window system's logical pixels: device pixels divided by
+// the display's scale (Window::Scale), about a 96th of an inch; the core
+// turns them into twips. Where a host chooses the scale itself it is a whole
+// number (on Windows the nearest to the monitor's dots per inch over 96), so
+// that each pixel is a square of whole device pixels and a place converts
+// back and forth exactly. A frame is never put a pixel at a time: the core
+// composes it and hands over the whole frame and the box that changed.
+//
+// No name here is a macro of a system's headers (<windows.h> makes
+// MessageBox, ReplaceFile, CreateWindow and many more into macros of their
+// wide forms): a host includes this header and its system's in either order.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -366,19 +374,24 @@ struct FilePlan {
   std::string whyNot;           // when not ok: why, in a few words
 };
 
-// The settings file's storage. Paths are the system's own, '/'-separated
-// on POSIX.
+// The settings file's storage. Paths are the system's own, in UTF-8:
+// '/'-separated on POSIX, '\'-separated on Windows (where the host takes '/'
+// as well). A folder ends with its separator only when it is a root ("/",
+// "C:\"). The core never joins a path itself: it asks Join.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
+  // `name` inside `folder`, with the system's separator between them (one,
+  // also after a root).
+  virtual std::string Join(const std::string& folder, const std::string& name) = 0;
   // Opens the regular file at `path` if it is smaller than `limit` bytes and
   // hands it to `read`, whose answer it returns; false without calling it
   // when the file is missing, is no regular file, is too large or cannot be
   // opened. Never blocks on a pipe or a device. A file that a replacement
-  // rewrites in place (see ReplaceFile) is read as it is to be: whole, never
+  // rewrites in place (see Replace) is read as it is to be: whole, never
   // half copied.
-  virtual bool ReadFile(const std::string& path, std::uint64_t limit,
-                        const std::function<bool(ByteSource&)>& read) = 0;
+  virtual bool Read(const std::string& path, std::uint64_t limit,
+                    const std::function<bool(ByteSource&)>& read) = 0;
   // Replaces the file at `path` (the file a link points at) whole by the new
   // one that `plan` describes, or not at all: the old file's bytes with the
   // plan's edits, written beside it, flushed and renamed over it, so that a
@@ -389,28 +402,40 @@ class FileSystem {
   // finished by the next one before it reads the file. `plan` gets the
   // file as it is, or null when there is none (then its edits' texts are the
   // whole new file). Writers of the same file, in this process or others,
-  // take turns under a lock. A file of `limit` bytes or more, one the user
-  // may not write or whose write bits are all cleared, is never replaced;
-  // nor is one reached through a link that another user may have planted (in
-  // a folder that is sticky and everyone's to write, a link that neither the
-  // user nor the folder's owner owns), which is read but never written.
-  // True when the file holds the plan afterwards; else `whyNot` says why,
-  // in a few words on one line: the step that failed and the system's own
-  // reason ("cannot make a new file in /x: Permission denied"), or the
-  // plan's whyNot when the plan refused.
-  virtual bool ReplaceFile(const std::string& path, std::uint64_t limit,
-                           const std::function<FilePlan(ByteSource* old)>& plan, std::string& whyNot) = 0;
+  // take turns under a lock, which may be a file of its own beside it
+  // ("<name>.lock", hidden, left there: on Windows a file held open cannot
+  // be moved over). A file of `limit` bytes or more, one the user may not
+  // write or whose write bits (on Windows its read-only attribute) say no,
+  // is never replaced; nor is one reached through a link that another user
+  // may have planted (in a folder that is sticky and everyone's to write, a
+  // link that neither the user nor the folder's owner owns), which is read
+  // but never written. True when the file holds the plan afterwards; else
+  // `whyNot` says why, in a few words on one line: the step that failed and
+  // the system's own reason ("cannot make a new file in /x: Permission
+  // denied"), or the plan's whyNot when the plan refused.
+  virtual bool Replace(const std::string& path, std::uint64_t limit,
+                       const std::function<FilePlan(ByteSource* old)>& plan, std::string& whyNot) = 0;
   virtual bool IsFile(const std::string& path) = 0;
-  // Whether the program may make files in the folder that holds `file`.
+  // Whether the program may make files in the folder that holds `file`. A
+  // host may say no for a folder its system keeps for installed programs
+  // (Program Files on Windows) even where this run could write there (run
+  // as an administrator, or on a system that checks no access), so that an
+  // installed copy keeps its settings in the same place in every run.
   virtual bool CanCreateBeside(const std::string& file) = 0;
   // Makes the folder that holds `file` and the one that holds that folder,
   // private to the user; the folder above them (a home) must be there
   // already. True when both are there afterwards; else `whyNot` says why,
-  // as ReplaceFile's does.
+  // as Replace's does.
   virtual bool MakeFoldersFor(const std::string& file, std::string& whyNot) = 0;
-  // The user's configuration folder ($XDG_CONFIG_HOME, else ~/.config on
-  // POSIX); empty when the user has no home.
-  virtual std::string UserConfigFolder() = 0;
+  // Where the program keeps the user's settings when it cannot keep them
+  // beside itself, first first: its own folder in the user's configuration
+  // folder, the one it writes into, named as the system names such folders
+  // (by ProgramFacts::name on POSIX: $XDG_CONFIG_HOME/quibbet, else
+  // ~/.config/quibbet; by ProgramFacts::title on Windows:
+  // %APPDATA%\Quibbet); then any folder where earlier versions kept them,
+  // read until the first write (~/.config itself on POSIX). Empty when the
+  // user has no home.
+  virtual std::vector<std::string> UserSettingsFolders() = 0;
 };
 
 // ---------------------------------------------------------------- the host
@@ -429,13 +454,17 @@ class LoopEvents {
 // Implemented by app/: how the program ends when it is not asked to.
 class EndingEvents {
  public:
-  // A signal (SIGTERM, SIGHUP, SIGINT: a logout, a closed terminal, Ctrl+C)
-  // or the end of the session: runs from the event loop, inside whatever the
-  // program is doing (a menu's or a dialog's loop too). Ends the program.
+  // A signal (SIGTERM, SIGHUP, SIGINT: a logout, a closed terminal, Ctrl+C),
+  // a console's Ctrl+C, Ctrl+Break or closing, or the end of the session
+  // (WM_ENDSESSION on Windows, which a host gets on a window of its own):
+  // runs from the event loop, inside whatever the program is doing (a
+  // menu's, a dialog's or the system's move loop too). Ends the program;
+  // when it returns, the host may end it with status 0.
   virtual void SessionEnding() = 0;
   // The display went away: nothing is left to show. Keeps what must be kept
   // and touches no window; the host then ends the program at once with
   // kFatalExitCode. Runs once, however often the host finds the display gone.
+  // A host whose display cannot go away (Windows) never calls it.
   virtual void DisplayLost() = 0;
 
  protected:
@@ -444,7 +473,7 @@ class EndingEvents {
 
 // Where the program is and what it is called.
 struct ProgramPaths {
-  std::string folder;  // the executable's, no trailing '/' unless the root; empty when unknown
+  std::string folder;  // the executable's, no separator at its end unless a root; empty when unknown
   std::string name;    // the executable's name without its extension
   // The copy an install laid out (the system's installer, its package
   // manager), not one run from its build or a folder it was unpacked or
@@ -456,7 +485,10 @@ struct ProgramPaths {
 // desktop matches its windows to its entry by `name`, and shows `icon`.
 struct ProgramFacts {
   std::string name;   // "quibbet": the desktop entry, standard error's prefix
-  std::string title;  // a message box's title
+  // "Quibbet": a message box's title, and the name of the program's folder
+  // for the user's settings where the system names such folders by the
+  // program's title (%APPDATA%\Quibbet on Windows).
+  std::string title;
   Picture icon;
 };
 
@@ -492,9 +524,10 @@ class Host {
   // item, or -1 when the menu was dismissed. Events run meanwhile.
   virtual int PopupMenu(Window& owner, const std::vector<MenuEntry>& entries) = 0;
   // A box with the text and an OK button, above every window; returns when
-  // it is closed. The text goes to standard error as well, for a program
+  // it is closed (the run time's MsgBox; not named MessageBox, which
+  // <windows.h> defines). The text goes to standard error as well, for a program
   // started from a terminal or with no display to show the box on.
-  virtual void MessageBox(const std::string& title, const std::string& text) = 0;
+  virtual void ShowMessage(const std::string& title, const std::string& text) = 0;
   // Lets the window follow the pointer while the left button, which has just
   // gone down on it, stays down; returns when it is up (a window system that
   // never says so returns at once). The window moves only once the pointer
@@ -515,8 +548,11 @@ class Host {
   virtual ProgramPaths Program() = 0;
   virtual FileSystem& Files() = 0;
 
-  // Ends the process at once: no handler, no destructor runs. A test's host
-  // unwinds instead.
+  // Ends the process at once: no handler, no destructor runs. The program
+  // ends only through this call (or by returning from main after Run, or
+  // before it made the host): a host may have something of the user's to
+  // put back first (on Windows, the window-drag setting a drag changed for
+  // this logon). A test's host unwinds instead.
   [[noreturn]] virtual void Exit(int code) = 0;
 };
 

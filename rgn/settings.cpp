@@ -8,6 +8,7 @@
 // cannot find its own folder uses the configuration folder too.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/ini.h"
 #include "core/runtime.h"
@@ -20,30 +21,27 @@ namespace {
 constexpr std::size_t kBufferChars = 512;
 // One less than the buffer: the value and its NUL always fit.
 constexpr std::uint32_t kPassedSize = 511;
-// The program's own folder inside the configuration folder.
-constexpr const char* kConfigFolderName = "quibbet";
-
-std::string WithSlash(std::string folder) {
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder;
-}
 
 host::FileSystem& Files() { return core::Host().Files(); }
 
-// The user's copy of the settings file, or empty when there is no home.
+std::string FileName() { return core::App::EXEName() + ".ini"; }
+
+// The user's copy of the settings file, the one a save writes, or empty
+// when there is no home.
 std::string UserSettingsPath() {
-  const std::string config = Files().UserConfigFolder();
-  if (config.empty()) return {};
-  return WithSlash(config) + kConfigFolderName + "/" + core::App::EXEName() + ".ini";
+  const std::vector<std::string> folders = Files().UserSettingsFolders();
+  return folders.empty() ? std::string() : Files().Join(folders.front(), FileName());
 }
 
-// Where earlier versions kept the user's copy, flat in the configuration
-// folder: still read until the first save writes the file in its own folder,
-// so that nobody's place is lost by the move.
-std::string EarlierUserSettingsPath() {
-  const std::string config = Files().UserConfigFolder();
-  if (config.empty()) return {};
-  return WithSlash(config) + core::App::EXEName() + ".ini";
+// The user's copy when there is one, else one that an earlier version kept
+// elsewhere (read until the first save writes the user's copy, so that
+// nobody's place is lost by the move); empty when there is neither.
+std::string UserSettingsToRead() {
+  for (const std::string& folder : Files().UserSettingsFolders()) {
+    const std::string path = Files().Join(folder, FileName());
+    if (Files().IsFile(path)) return path;
+  }
+  return {};
 }
 
 // Whether this copy is the one an install laid out.
@@ -74,19 +72,17 @@ std::string TrimSpaces(const std::string& text) {
 std::string RGN_SettingsPath() {
   const std::string folder = core::App::Path();
   if (folder.empty()) return {};
-  return WithSlash(folder) + core::App::EXEName() + ".ini";
+  return Files().Join(folder, FileName());
 }
 
 std::string RGN_ProcReadIni(const std::string& section, const std::string& key) {
   std::string path = ProgramSettingsPath();
   if (path.empty()) {
-    // The user's copy when there is one (where earlier versions kept it, if
-    // only there), else whatever stands beside the program; never beside the
-    // installed copy, where any file is one left by an earlier version run
-    // by root, and no user's place.
-    path = UserSettingsPath();
-    if (!path.empty() && !Files().IsFile(path)) path = EarlierUserSettingsPath();
-    if ((path.empty() || !Files().IsFile(path)) && !Installed()) path = RGN_SettingsPath();
+    // The user's copy (or an earlier version's), else whatever stands beside
+    // the program; never beside the installed copy, where any file is one
+    // left by an earlier version run by root, and no user's place.
+    path = UserSettingsToRead();
+    if (path.empty() && !Installed()) path = RGN_SettingsPath();
   }
   std::string buffer(kBufferChars, ' ');
   if (!path.empty()) {

@@ -407,7 +407,7 @@ std::string WithSlash(std::string folder) {
 
 }  // namespace
 
-bool Files::ReadFile(const std::string& path, std::uint64_t limit, const std::function<bool(ByteSource&)>& read) {
+bool Files::Read(const std::string& path, std::uint64_t limit, const std::function<bool(ByteSource&)>& read) {
   Fd fd(-1);
   struct stat st;
   std::string ignored;
@@ -430,8 +430,8 @@ bool Files::ReadFile(const std::string& path, std::uint64_t limit, const std::fu
   return read(source);
 }
 
-bool Files::ReplaceFile(const std::string& path, std::uint64_t limit,
-                        const std::function<FilePlan(ByteSource* old)>& plan, std::string& why) {
+bool Files::Replace(const std::string& path, std::uint64_t limit,
+                    const std::function<FilePlan(ByteSource* old)>& plan, std::string& why) {
   const std::optional<std::string> target = ResolveLinks(path, why);
   if (!target) return false;
 
@@ -520,19 +520,29 @@ bool Files::MakeFoldersFor(const std::string& file, std::string& why) {
   return MakeFolder(DirName(own), why) && MakeFolder(own, why);
 }
 
+std::string Files::Join(const std::string& folder, const std::string& name) {
+  return folder.empty() ? name : WithSlash(folder) + name;
+}
+
 // $XDG_CONFIG_HOME, else ~/.config; a relative $XDG_CONFIG_HOME is to be
-// ignored, as the base directory rules say. Empty when there is no home.
-std::string Files::UserConfigFolder() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && xdg[0] == '/') return xdg;
-  std::string home;
-  if (const char* h = std::getenv("HOME"); h && h[0] == '/') {
-    home = h;
-  } else if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/') {
-    home = pw->pw_dir;
+// ignored, as the base directory rules say. The program's own folder in it,
+// then the configuration folder itself, where earlier versions kept the file
+// flat. None when there is no home.
+std::vector<std::string> Files::UserSettingsFolders() {
+  std::string config;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
+    config = xdg;
+  } else {
+    std::string home;
+    if (const char* h = std::getenv("HOME"); h && h[0] == '/') {
+      home = h;
+    } else if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/') {
+      home = pw->pw_dir;
+    }
+    if (home.empty()) return {};
+    config = WithSlash(home) + ".config";
   }
-  if (home.empty()) return {};
-  return WithSlash(home) + ".config";
+  return {Join(config, programName_), config};
 }
 
 }  // namespace host::posix

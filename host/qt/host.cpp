@@ -117,7 +117,7 @@ void AtExit() {
 class QtHost : public Host {
  public:
   QtHost(int& argc, char** argv, const ProgramFacts& facts)
-      : app_(argc, argv), facts_(facts), program_(posix::FindProgram(facts.name)) {
+      : app_(argc, argv), facts_(facts), program_(posix::FindProgram(facts.name)), files_(facts.name) {
     ReleaseHeldMessages();
     // A write to a server that has gone must come back as an error, which
     // ends the program through DisplayGone, not kill it with SIGPIPE halfway
@@ -201,7 +201,7 @@ class QtHost : public Host {
     return qt::PopupMenu(dynamic_cast<QtWindow*>(&owner), entries);
   }
 
-  void MessageBox(const std::string& title, const std::string& text) override {
+  void ShowMessage(const std::string& title, const std::string& text) override {
     std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
     QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(title), QString::fromStdString(text),
                     QMessageBox::Ok);

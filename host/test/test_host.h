@@ -148,7 +148,7 @@ class TestHost : public Host {
 
   KeyFeed& Keys() override { return feed ? *feed : keys; }
   int PopupMenu(Window& owner, const std::vector<MenuEntry>& entries) override;
-  void MessageBox(const std::string& /*title*/, const std::string& text) override { messages.push_back(text); }
+  void ShowMessage(const std::string& /*title*/, const std::string& text) override { messages.push_back(text); }
   void Drag(Window& window) override;
   std::vector<Monitor> Monitors() override { return monitors; }
   ProgramPaths Program() override { return paths; }

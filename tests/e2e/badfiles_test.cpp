@@ -16,6 +16,7 @@
 #include "game_test.h"
 #include "support/cases.h"
 #include "support/files.h"
+#include "support/unprivileged.h"
 
 namespace {
 

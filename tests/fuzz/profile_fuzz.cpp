@@ -99,7 +99,7 @@ std::vector<Line> Lines(std::string_view text) {
 std::string gFolder;
 std::string gFile;
 // The settings file's storage as the program has it on POSIX.
-host::posix::Files gFiles;
+host::posix::Files gFiles("quibbet");
 
 void Cleanup() {
   ::unlink(gFile.c_str());

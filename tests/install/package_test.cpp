@@ -14,6 +14,7 @@
 #include "game_frame.h"
 #include "quibbet_version.h"
 #include "support/files.h"
+#include "support/unprivileged.h"
 
 namespace {
 

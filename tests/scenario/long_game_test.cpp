@@ -23,8 +23,23 @@ long Ticks() {
 
 // Under the address sanitizer, whose allocator reports nothing here, this
 // stays 0 and the heap check holds trivially; the sanitizer's leak check
-// takes its place.
-std::size_t HeapInUse() { return mallinfo2().uordblks; }
+// takes its place. The large blocks that glibc maps on their own count too
+// (a record that doubles its size soon needs one). On Windows the C run
+// time's heap, walked block by block.
+#ifdef _WIN32
+std::size_t HeapInUse() {
+  std::size_t used = 0;
+  _HEAPINFO block{};
+  while (_heapwalk(&block) == _HEAPOK)
+    if (block._useflag == _USEDENTRY) used += block._size;
+  return used;
+}
+#else
+std::size_t HeapInUse() {
+  const struct mallinfo2 heap = mallinfo2();
+  return heap.uordblks + heap.hblkhd;
+}
+#endif
 
 struct Probe {
   int dx, dy;
@@ -168,10 +183,11 @@ TEST_F(LongGame, RandomKeysKeepEveryRuleAndInvariant) {
     const core::Image stage = form->Picture1.Image();
     const Mover nextPlayer = MovePlayer(stage, player, held, pressed);
     const bool ate = DotUnder(nextPlayer);
-    // Only this tick's waits and draws are kept: what the test records must
-    // not grow with the run either.
+    // Only this tick's waits, draws and puts are kept: what the test records
+    // must not grow with the run either.
     clock->waits.clear();
     random->drawn.clear();
+    for (host::test::TestWindow* w : seams.host.windows) w->puts.clear();
 
     Tick(held);
 

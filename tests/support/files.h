@@ -1,10 +1,7 @@
 #pragma once
 // Files for the tests that touch the file system: bytes read and written
-// exactly, scratch folders that clean up after themselves, and a way to run
-// a check without root's power to write where the permission bits say no
-// (the tests may well run as root).
-#include <sys/types.h>
-
+// exactly, and scratch folders that clean up after themselves. On any
+// system; support/unprivileged.h has what only POSIX has.
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -19,7 +16,8 @@ std::string ReadBytes(const std::filesystem::path& path);
 // Replaces the file by exactly these bytes (no line-end translation); a
 // file that cannot be written fails the test.
 void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
-// The names in a folder, sorted.
+// The names in a folder, sorted, less what the system's file system keeps
+// beside a settings file of its own accord (support/system_files.h).
 std::vector<std::string> Names(const std::filesystem::path& dir);
 
 // A fresh folder under the system's temporary folder, removed at the end
@@ -41,39 +39,4 @@ class ScratchDir {
   bool keep_ = false;
 };
 
-// The uid and gid an unprivileged check runs as when the tests run as root.
-inline constexpr uid_t kNobody = 65534;
-
-// What an unprivileged check came to.
-struct Outcome {
-  bool skipped = false;
-  bool passed = false;
-  std::string message;
-};
-
-// What a check run in a child process came to.
-struct ChildResult {
-  bool couldNotSwitch = false;  // the child could not become the user asked for
-  bool passed = false;
-  std::string problem;          // what went wrong, from the check or its process
-};
-// Runs `check` in a child process as `uid` (dropping root for it when it
-// differs from the test's own). `check` returns an empty text when all is
-// well, else what went wrong.
-ChildResult RunAs(uid_t uid, const std::function<std::string()>& check);
-
-// Runs `check` in a child process that cannot override permission bits: as
-// root the child gives up root for the nobody account, which then owns
-// `scratch`. `check` returns an empty text when all is well, else what went
-// wrong.
-Outcome Unprivileged(const std::filesystem::path& scratch, const std::function<std::string()>& check);
-
 }  // namespace support
-
-// Skips the test when the check cannot run without privileges.
-#define EXPECT_UNPRIVILEGED(scratch, check)                                  \
-  do {                                                                       \
-    const support::Outcome outcome_ = support::Unprivileged(scratch, check); \
-    if (outcome_.skipped) GTEST_SKIP() << outcome_.message;                  \
-    EXPECT_TRUE(outcome_.passed) << outcome_.message;                        \
-  } while (0)

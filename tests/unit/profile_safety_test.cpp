@@ -22,6 +22,7 @@
 #include "core/ini.h"
 #include "support/cases.h"
 #include "support/files.h"
+#include "support/unprivileged.h"
 
 namespace {
 

@@ -1,48 +1,20 @@
-#include <sys/stat.h>
-
-#include <cstdlib>
-#include <functional>
+// The settings file beside a program whose folder can be written: where it
+// is, and what is read from it and written to it.
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "core/runtime.h"
-#include "host/posix/paths.h"
 #include "rgn/mod_RGN_Proc.h"
 #include "rgn/mod_RGN_UserFunction.h"
-#include "support/files.h"
-#include "support/seams.h"
+#include "settings_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace settings_test;
 using support::ReadBytes;
 using support::WriteBytes;
-
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    Set(value);
-  }
-  ~ScopedEnv() { Set(old_); }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  void Set(const std::optional<std::string>& value) {
-    if (value) {
-      ::setenv(name_, value->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 TEST(Settings, PathIsTheProgramsFolderNameAndIni) {
   struct Case {
@@ -50,12 +22,23 @@ TEST(Settings, PathIsTheProgramsFolderNameAndIni) {
     const char* exe;
     const char* path;
   };
+  // The system's own paths: one separator between the folder and the name,
+  // also after a root.
+#ifdef _WIN32
+  const Case cases[] = {
+      {"C:\\", "quibbet", "C:\\quibbet.ini"},
+      {"C:\\Games", "quibbet", "C:\\Games\\quibbet.ini"},
+      {"D:\\Quibbet Game", "Quibbet", "D:\\Quibbet Game\\Quibbet.ini"},
+      {"\\\\server\\share\\games", "other", "\\\\server\\share\\games\\other.ini"},
+  };
+#else
   const Case cases[] = {
       {"/", "quibbet", "/quibbet.ini"},
       {"/games", "quibbet", "/games/quibbet.ini"},
       {"/opt/Quibbet Game", "Quibbet", "/opt/Quibbet Game/Quibbet.ini"},
       {"/games", "other", "/games/other.ini"},
   };
+#endif
   // One after another: the path follows the program's folder and name as they are now.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -63,22 +46,6 @@ TEST(Settings, PathIsTheProgramsFolderNameAndIni) {
     EXPECT_EQ(RGN_SettingsPath(), c.path);
   }
 }
-
-class SettingsFile : public ::testing::Test {
- protected:
-  void SetUp() override {
-    fs::create_directory(app_);
-    support::TheTestHost().paths = {app_.string(), "quibbet"};
-  }
-  void Store(const std::string& text) { WriteBytes(ini_, text); }
-
-  support::ScratchDir dir_;
-  const fs::path app_ = dir_ / "app";
-  const fs::path ini_ = app_ / "quibbet.ini";
-  // The user's folder must never come into play for a program in a writable folder.
-  const fs::path config_ = dir_ / "config";
-  ScopedEnv xdg_{"XDG_CONFIG_HOME", config_.string()};
-};
 
 TEST_F(SettingsFile, ReadRemovesOnlyOuterSpaces) {
   struct Case {
@@ -157,179 +124,6 @@ TEST_F(SettingsFile, WritableFolderIgnoresTheUsersFolder) {
   RGN_WriteIni("Data", "X", "3");
   EXPECT_EQ(ReadBytes(ini_), "[Data]\r\nX=3\r\n");
   EXPECT_EQ(ReadBytes(config_ / "quibbet.ini"), "[Data]\r\nX=1\r\n");
-}
-
-// A copy in a folder its user may not write, as an installed one is.
-class InstalledSettings : public SettingsFile {
- protected:
-  void SetUp() override {
-    SettingsFile::SetUp();
-    Store("[Data]\r\nX=2\r\nY=5\r\n");
-    ASSERT_EQ(::chmod(app_.c_str(), 0555), 0);
-  }
-};
-
-TEST_F(InstalledSettings, KeepsTheFileInAFolderOfItsOwnInTheConfigFolder) {
-  fs::create_directory(dir_ / "home");
-  const fs::path nested = dir_ / "home" / "cfg";
-  const fs::path user = nested / "quibbet" / "quibbet.ini";
-  EXPECT_UNPRIVILEGED(dir_.path(), [&]() -> std::string {
-    ::setenv("XDG_CONFIG_HOME", nested.c_str(), 1);
-    if (RGN_ReadIni("Data", "X") != "2") return "without a file of the user's, the one beside the program is not read";
-    RGN_WriteIni("Data", "X", "450");
-    RGN_WriteIni("Data", "Y", "-150");
-    if (!fs::exists(user)) return "no file in the configuration folder";
-    if (ReadBytes(user) != "[Data]\r\nX=450\r\nY=-150\r\n") return "the user's file holds: " + ReadBytes(user);
-    if (RGN_ReadIni("Data", "X") != "450" || RGN_ReadIni("Data", "Y") != "-150") return "the user's file is not read";
-    return {};
-  });
-  EXPECT_EQ(ReadBytes(ini_), "[Data]\r\nX=2\r\nY=5\r\n");
-  for (const fs::path& folder : {nested, nested / "quibbet"}) {
-    struct stat st;
-    ASSERT_EQ(::stat(folder.c_str(), &st), 0) << folder;
-    EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
-  }
-}
-
-// Earlier versions kept an installed copy's file flat in the configuration
-// folder: the place stored there is still found, and the first save moves on
-// to the file in the folder of its own, which is read from then on.
-TEST_F(InstalledSettings, ReadsThePlaceEarlierVersionsKeptFlatInTheConfigFolder) {
-  const fs::path config = dir_ / "home" / "cfg";
-  fs::create_directories(config);
-  const fs::path earlier = config / "quibbet.ini";
-  WriteBytes(earlier, "[Data]\r\nX=30\r\nY=45\r\n");
-  EXPECT_UNPRIVILEGED(dir_.path(), [&]() -> std::string {
-    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    if (RGN_ReadIni("Data", "X") != "30" || RGN_ReadIni("Data", "Y") != "45") return "the earlier file is not read";
-    RGN_WriteIniKeys("Data", {{"X", "450"}, {"Y", "-150"}});
-    if (RGN_ReadIni("Data", "X") != "450" || RGN_ReadIni("Data", "Y") != "-150") return "the new file is not read first";
-    return {};
-  });
-  EXPECT_EQ(ReadBytes(config / "quibbet" / "quibbet.ini"), "[Data]\r\nX=450\r\nY=-150\r\n");
-  EXPECT_EQ(ReadBytes(earlier), "[Data]\r\nX=30\r\nY=45\r\n");
-}
-
-TEST_F(InstalledSettings, UsesDotConfigWithoutXdgConfigHome) {
-  const fs::path home = dir_ / "home";
-  fs::create_directory(home);
-  for (const std::optional<std::string>& xdg : {std::optional<std::string>(), std::optional<std::string>("relative/cfg")}) {
-    SCOPED_TRACE(xdg.value_or("unset"));
-    fs::remove_all(home / ".config");
-    EXPECT_UNPRIVILEGED(dir_.path(), [&]() -> std::string {
-      ::setenv("HOME", home.c_str(), 1);
-      if (xdg) {
-        ::setenv("XDG_CONFIG_HOME", xdg->c_str(), 1);
-      } else {
-        ::unsetenv("XDG_CONFIG_HOME");
-      }
-      RGN_WriteIni("Data", "X", "450");
-      return RGN_ReadIni("Data", "X") == "450" ? "" : "the value did not come back";
-    });
-    EXPECT_EQ(ReadBytes(home / ".config" / "quibbet" / "quibbet.ini"), "[Data]\r\nX=450\r\n");
-  }
-  EXPECT_EQ(ReadBytes(ini_), "[Data]\r\nX=2\r\nY=5\r\n");
-}
-
-// A home that is missing is not the game's to make: nothing is written, and
-// nothing is made on the way to where the file would have gone.
-TEST_F(InstalledSettings, NeverMakesAMissingHome) {
-  const fs::path home = dir_ / "gone";
-  struct Case {
-    const char* label;
-    std::optional<std::string> xdg;
-  };
-  const Case cases[] = {{"~/.config", std::nullopt}, {"$XDG_CONFIG_HOME inside it", (home / ".config").string()}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    EXPECT_UNPRIVILEGED(dir_.path(), [&]() -> std::string {
-      ::setenv("HOME", home.c_str(), 1);
-      if (c.xdg) {
-        ::setenv("XDG_CONFIG_HOME", c.xdg->c_str(), 1);
-      } else {
-        ::unsetenv("XDG_CONFIG_HOME");
-      }
-      RGN_WriteIniKeys("Data", {{"X", "450"}, {"Y", "-150"}});
-      return fs::exists(home) ? "the missing home was made" : "";
-    });
-  }
-  EXPECT_EQ(ReadBytes(ini_), "[Data]\r\nX=2\r\nY=5\r\n");
-  EXPECT_EQ(support::Names(dir_.path()), std::vector<std::string>{"app"});
-}
-
-// ---------------------------------------------------------------- the installed copy
-
-// The install lays down a file that names the folder it put the program in,
-// where the program finds it from its own folder. The copy it names keeps
-// its file in the user's configuration folder whoever runs it (root, who
-// may write the program's folder, included) and never reads one beside
-// itself; a copy of the installed tree elsewhere, or a program without the
-// file, is no installed copy and keeps its file beside itself.
-struct Layout {
-  const char* name;
-  // The file's text, from the folder the program is in and the prefix above
-  // it; none: no such file.
-  std::function<std::optional<std::string>(const fs::path& games, const fs::path& prefix)> mark;
-  bool installed;
-};
-
-TEST(InstalledCopy, KeepsItsFileInTheUsersFolderAndAnyOtherBesideItself) {
-  const Layout layouts[] = {
-      {"installed", [](const fs::path& games, const fs::path&) { return games.string() + "\n"; }, true},
-      {"installed, without a line end", [](const fs::path& games, const fs::path&) { return games.string(); }, true},
-      {"installed, the folder named through a link",
-       [](const fs::path&, const fs::path& prefix) {
-         fs::create_directory_symlink(prefix, prefix.parent_path() / "linked");
-         return (prefix.parent_path() / "linked" / "games").string() + "\n";
-       },
-       true},
-      {"a copy of the installed tree",
-       [](const fs::path&, const fs::path& prefix) { return (prefix.parent_path() / "elsewhere/games").string() + "\n"; },
-       false},
-      {"an empty file", [](const fs::path&, const fs::path&) { return std::string(); }, false},
-      {"no file", [](const fs::path&, const fs::path&) { return std::optional<std::string>(); }, false},
-  };
-  for (const Layout& l : layouts) {
-    SCOPED_TRACE(l.name);
-    support::ScratchDir dir;
-    const fs::path prefix = dir / "prefix", games = prefix / "games", config = dir / "config";
-    fs::create_directories(games);
-    const fs::path beside = games / "quibbet.ini", user = config / "quibbet" / "quibbet.ini";
-    // What an earlier version, run by root, left beside the program.
-    WriteBytes(beside, "[Data]\r\nX=2\r\nY=5\r\n");
-    if (const auto text = l.mark(games, prefix)) {
-      const fs::path mark = games / QUIBBET_INSTALL_MARK_FROM_PROGRAM;
-      fs::create_directories(mark.parent_path());
-      WriteBytes(mark, *text);
-    }
-    ScopedEnv xdg("XDG_CONFIG_HOME", config.string());
-    support::TheTestHost().paths = {games.string(), "quibbet", host::posix::InstalledIn(games.string())};
-
-    EXPECT_EQ(RGN_ReadIni("Data", "X"), l.installed ? "" : "2");
-    RGN_WriteIniKeys("Data", {{"X", "450"}, {"Y", "-150"}});
-    EXPECT_EQ(RGN_ReadIni("Data", "X"), "450");
-    const std::string saved = "[Data]\r\nX=450\r\nY=-150\r\n";
-    EXPECT_EQ(ReadBytes(beside), l.installed ? "[Data]\r\nX=2\r\nY=5\r\n" : saved);
-    EXPECT_EQ(fs::exists(user), l.installed);
-    if (l.installed) {
-      EXPECT_EQ(ReadBytes(user), saved);
-    }
-  }
-}
-
-// Without its own folder (no /proc to tell it) the game keeps its file in the
-// configuration folder, never beside a folder it guessed.
-TEST(SettingsWithoutTheProgramsFolder, UseTheConfigFolder) {
-  support::ScratchDir dir;
-  const fs::path config = dir / "config";
-  ScopedEnv xdg("XDG_CONFIG_HOME", config.string());
-  support::TheTestHost().paths = {"", "quibbet"};
-  EXPECT_EQ(RGN_SettingsPath(), "");
-  EXPECT_EQ(RGN_ReadIni("Data", "X"), "");
-  RGN_WriteIniKeys("Data", {{"X", "450"}, {"Y", "-150"}});
-  EXPECT_EQ(ReadBytes(config / "quibbet" / "quibbet.ini"), "[Data]\r\nX=450\r\nY=-150\r\n");
-  EXPECT_EQ(RGN_ReadIni("Data", "Y"), "-150");
-  EXPECT_FALSE(fs::exists("/quibbet.ini"));
 }
 
 }  // namespace

@@ -1,0 +1,17 @@
+#include "host/win32/context.h"
+
+namespace host::win32 {
+namespace {
+
+Context* g_current = nullptr;
+
+}  // namespace
+
+Context* Current() { return g_current; }
+void SetCurrent(Context* context) { g_current = context; }
+
+void FramesDue() {
+  if (g_current && g_current->loop) g_current->loop->FramesDue();
+}
+
+}  // namespace host::win32

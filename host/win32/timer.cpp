@@ -1,0 +1,206 @@
+// Timers. SetTimer would be the plain choice, but its period is rounded up to
+// whole ticks of the system's clock (a 64th of a second unless some program
+// asked for more), and neither of the game's two speeds would be the one the
+// rules give. A waitable timer made with the
+// high-resolution flag keeps to the millisecond without raising the clock
+// rate of the whole system. One thread waits for all of them and posts each
+// firing to the host window, so that a firing is a message like WM_TIMER's:
+// it runs in every loop of the thread (a popup menu's, a message box's, the
+// system's move loop) and never inside another handler. A firing still
+// waiting for the thread is not posted twice, so a busy thread gets one
+// firing late, not a burst.
+#include "host/win32/timer.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "host/win32/context.h"
+
+namespace host::win32 {
+namespace {
+
+constexpr DWORD kHighResolution = 0x00000002;  // CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+
+struct Entry {
+  HANDLE handle = nullptr;
+  UINT id = 0;
+  // Bumped by every Start and Stop: a firing posted before is stale.
+  std::atomic<std::uint32_t> generation{1};
+  // The generation of the firing on its way to the thread, or 0.
+  std::atomic<std::uint32_t> inFlight{0};
+  ~Entry() {
+    if (handle) CloseHandle(handle);
+  }
+};
+
+// The host window that takes the firings; null while no host runs.
+std::atomic<HWND> g_target{nullptr};
+
+class Waiter {
+ public:
+  static Waiter& The() {
+    // Lives as long as the process, as its thread does.
+    static Waiter* waiter = new Waiter;
+    return *waiter;
+  }
+
+  std::shared_ptr<Entry> Add() {
+    HANDLE h = CreateWaitableTimerExW(nullptr, nullptr, kHighResolution, TIMER_ALL_ACCESS);
+    if (!h) h = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
+    if (!h) return nullptr;
+    auto e = std::make_shared<Entry>();
+    e->handle = h;
+    std::lock_guard lock(mutex_);
+    // One wait takes at most MAXIMUM_WAIT_OBJECTS, the change event among them.
+    if (entries_.size() + 1 >= MAXIMUM_WAIT_OBJECTS) return nullptr;
+    e->id = ++lastId_;
+    entries_.push_back(e);
+    SetEvent(changed_);
+    return e;
+  }
+
+  void Remove(const std::shared_ptr<Entry>& e) {
+    std::lock_guard lock(mutex_);
+    std::erase(entries_, e);
+    SetEvent(changed_);
+  }
+
+ private:
+  Waiter() : changed_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
+    std::thread([this] { Wait(); }).detach();
+  }
+
+  void Wait() {
+    // The thread's own copies keep every handle it waits on open.
+    std::vector<std::shared_ptr<Entry>> waiting;
+    std::vector<HANDLE> handles;
+    for (;;) {
+      {
+        std::lock_guard lock(mutex_);
+        waiting = entries_;
+      }
+      handles.assign(1, changed_);
+      for (const auto& e : waiting) handles.push_back(e->handle);
+      for (;;) {
+        const DWORD r = WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, INFINITE);
+        if (r == WAIT_FAILED) ::Sleep(10);  // a handle gone bad: wait on a fresh list
+        if (r == WAIT_OBJECT_0 || r == WAIT_FAILED) break;
+        const std::size_t i = r - WAIT_OBJECT_0 - 1;
+        if (i < waiting.size()) Post(*waiting[i]);
+      }
+    }
+  }
+
+  void Post(Entry& e) {
+    const std::uint32_t g = e.generation.load();
+    std::uint32_t was = e.inFlight.load();
+    if (was == g || !e.inFlight.compare_exchange_strong(was, g)) return;
+    HWND target = g_target.load();
+    if (!target || !PostMessageW(target, kTimerFired, e.id, static_cast<LPARAM>(g))) {
+      std::uint32_t posted = g;
+      e.inFlight.compare_exchange_strong(posted, 0);
+    }
+  }
+
+  std::mutex mutex_;
+  std::vector<std::shared_ptr<Entry>> entries_;
+  HANDLE changed_;
+  UINT lastId_ = 0;
+};
+
+class Win32Timer;
+
+// The live timers by id, on the user-interface thread only.
+std::map<UINT, Win32Timer*>& Live() {
+  static std::map<UINT, Win32Timer*> live;
+  return live;
+}
+
+class Win32Timer : public Timer {
+ public:
+  Win32Timer(TimerEvents& events, std::shared_ptr<Entry> entry) : events_(events), entry_(std::move(entry)) {
+    Live()[entry_->id] = this;
+  }
+  ~Win32Timer() override {
+    CancelWaitableTimer(entry_->handle);
+    Live().erase(entry_->id);
+    Waiter::The().Remove(entry_);
+  }
+
+  void Start(int ms) override {
+    CancelWaitableTimer(entry_->handle);
+    entry_->generation.fetch_add(1);
+    if (ms <= 0) return;
+    LARGE_INTEGER due;
+    due.QuadPart = -static_cast<std::int64_t>(ms) * 10000;  // relative, in 100 ns
+    SetWaitableTimerEx(entry_->handle, &due, ms, nullptr, nullptr, nullptr, 0);
+  }
+
+  void Stop() override {
+    CancelWaitableTimer(entry_->handle);
+    entry_->generation.fetch_add(1);
+  }
+
+  void Fired(std::uint32_t generation) {
+    if (generation != entry_->generation.load()) return;
+    // From here on the thread may post the next firing.
+    std::uint32_t g = generation;
+    entry_->inFlight.compare_exchange_strong(g, 0);
+    events_.Fired();
+  }
+
+ private:
+  TimerEvents& events_;
+  std::shared_ptr<Entry> entry_;
+};
+
+// Where no waitable timer can be had: the system's own, to the clock tick.
+class TickTimer : public Timer {
+ public:
+  explicit TickTimer(TimerEvents& events) : events_(events) {}
+  ~TickTimer() override { Stop(); }
+  void Start(int ms) override {
+    Stop();
+    if (ms <= 0) return;
+    id_ = SetTimer(nullptr, 0, static_cast<UINT>(ms), &TickTimer::Tick);
+    if (id_) Ticking()[id_] = this;
+  }
+  void Stop() override {
+    if (!id_) return;
+    KillTimer(nullptr, id_);
+    Ticking().erase(id_);
+    id_ = 0;
+  }
+
+ private:
+  static std::map<UINT_PTR, TickTimer*>& Ticking() {
+    static std::map<UINT_PTR, TickTimer*> ticking;
+    return ticking;
+  }
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR id, DWORD) {
+    const auto it = Ticking().find(id);
+    if (it != Ticking().end()) it->second->events_.Fired();
+  }
+  TimerEvents& events_;
+  UINT_PTR id_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Timer> MakeTimer(TimerEvents& events) {
+  if (auto entry = Waiter::The().Add()) return std::make_unique<Win32Timer>(events, std::move(entry));
+  return std::make_unique<TickTimer>(events);
+}
+
+void SetTimerWindow(HWND window) { g_target.store(window); }
+
+void TimerMessage(WPARAM id, LPARAM generation) {
+  const auto it = Live().find(static_cast<UINT>(id));
+  if (it != Live().end()) it->second->Fired(static_cast<std::uint32_t>(generation));
+}
+
+}  // namespace host::win32

@@ -1,0 +1,88 @@
+// Timers and the loop: firings that come on time and in order, none after a
+// stop, one (not a burst) for a thread that was busy, and the host's Sleep.
+#include <chrono>
+
+#include "support.h"
+
+namespace win32_test {
+namespace {
+
+using TimerTest = HostTest;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+TEST_F(TimerTest, FiresEveryPeriodAndNeverEarly) {
+  CountingTimer events;
+  std::vector<Clock::time_point> at;
+  events.onFire = [&] { at.push_back(Clock::now()); };
+  auto timer = host_->MakeTimer(events);
+  const auto started = Clock::now();
+  timer->Start(25);
+  ASSERT_TRUE(PumpUntil([&] { return events.fired >= 4; }));
+  // A firing may come late, never before its time on the grid.
+  for (std::size_t i = 0; i < at.size(); ++i)
+    EXPECT_GE(at[i] - started, milliseconds(25 * static_cast<int>(i + 1)) - milliseconds(1)) << i;
+}
+
+TEST_F(TimerTest, NothingFiresAfterAStopNorAfterTheTimerIsGone) {
+  CountingTimer stopped, gone, witness;
+  auto a = host_->MakeTimer(stopped);
+  auto b = host_->MakeTimer(gone);
+  auto w = host_->MakeTimer(witness);
+  a->Start(5);
+  b->Start(5);
+  // The thread is busy long enough for both firings to be posted.
+  host_->Sleep(30);
+  a->Stop();
+  b.reset();
+  w->Start(20);
+  ASSERT_TRUE(PumpUntil([&] { return witness.fired >= 3; }));
+  EXPECT_EQ(stopped.fired, 0);
+  EXPECT_EQ(gone.fired, 0);
+}
+
+TEST_F(TimerTest, AThreadBusyForManyPeriodsGetsOneFiringNotABurst) {
+  CountingTimer events;
+  auto timer = host_->MakeTimer(events);
+  timer->Start(5);
+  host_->Sleep(60);
+  host_->ProcessEvents(false);
+  EXPECT_EQ(events.fired, 1);
+  // And the timer goes on.
+  ASSERT_TRUE(PumpUntil([&] { return events.fired >= 3; }));
+}
+
+TEST_F(TimerTest, AStartAgainCountsItsPeriodFromThen) {
+  CountingTimer events;
+  Clock::time_point fired{};
+  events.onFire = [&] { fired = Clock::now(); };
+  auto timer = host_->MakeTimer(events);
+  timer->Start(1000);
+  host_->Sleep(20);
+  const auto restarted = Clock::now();
+  timer->Start(40);
+  ASSERT_TRUE(PumpUntil([&] { return events.fired >= 1; }));
+  EXPECT_GE(fired - restarted, milliseconds(39));
+}
+
+TEST_F(TimerTest, SleepBlocksForItsTimeAndLetsNothingRun) {
+  CountingTimer events;
+  auto timer = host_->MakeTimer(events);
+  timer->Start(1);
+  const auto before = Clock::now();
+  host_->Sleep(50);
+  EXPECT_GE(Clock::now() - before, milliseconds(49));
+  EXPECT_EQ(events.fired, 0);
+}
+
+TEST_F(TimerTest, TheLoopSaysFramesAreDueBeforeItWaits) {
+  CountingTimer events;
+  auto timer = host_->MakeTimer(events);
+  timer->Start(10);
+  const int before = loop_.due;
+  host_->ProcessEvents(true);  // waits for the firing
+  EXPECT_GT(loop_.due, before);
+}
+
+}  // namespace
+}  // namespace win32_test
