@@ -8,7 +8,7 @@
 #
 #   bench/measure.sh BUILD_DIR [PLAY_SECONDS [QUIET_SECONDS [RUNS [STEERED_SECONDS]]]]
 #
-# Defaults: 60 s of play, 8 s quiet, 5 runs, 20 s steered: about 3.5 minutes
+# Defaults: 60 s of play, 8 s quiet, 5 runs, 20 s steered: about 4 minutes
 # a run. A quick look in about a minute and a half: bench/measure.sh build 10 2 2 6.
 # Builds nothing: BUILD_DIR must hold quibbet, tests/support/e2e/quibbet_floor,
 # tests/support/e2e/quibbet_xlib_floor and bench/quibbet_frame_watch. Pin it to
