@@ -155,7 +155,7 @@ for ((run = 1; run <= runs; run++)); do
     started+=("$dir/wine")
     "$wine_env" start "$dir/wine" >"$dir/env.log" 2>&1 || { cat "$dir/env.log" >&2; exit 1; }
     display[$p]=$(sed -n 's/^QUIBBET_WINE_DISPLAY=//p' "$dir/wine/session")
-    (cd "$dir" && exec "$wine_run" --dir "$dir/wine" "${exe[$p]}" 100 100 >"$dir/out" 2>"$dir/err") &
+    (cd "$dir" && exec "$wine_run" --dir "$dir/wine" "${exe[$p]}" -geometry +100+100 >"$dir/out" 2>"$dir/err") &
     program_pid[$p]=$!
     # The next starts once this one's window is on the screen.
     wine_env_wait_for 60 sh -c "DISPLAY=${display[$p]} xdotool search --onlyvisible --pid ${program_pid[$p]} >/dev/null 2>&1" ||

@@ -5,9 +5,10 @@
 // GetMessage. The game's measurements under Wine are set beside it
 // (bench/measure-wine.sh).
 //
-//   quibbet_win32_floor [X Y]
+//   quibbet_win32_floor [X Y | -geometry +X+Y]
 //
-// opens the window at X, Y (0, 0 when not given). The picture is the Linux
+// opens the window at X, Y (0, 0 when not given); the second form is the
+// game's, so that a measurement starts both alike. The picture is the Linux
 // floors' (tests/support/e2e/floor_picture.h). Closing the window prints
 // "ticks N" on standard output and ends the program.
 #include <windows.h>
@@ -63,7 +64,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   int x = 0, y = 0;
   int argc = 0;
   if (wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc)) {
-    if (argc == 3) {
+    if (argc == 3 && std::wcscmp(argv[1], L"-geometry") == 0) {
+      if (std::swscanf(argv[2], L"+%d+%d", &x, &y) != 2) x = y = 0;
+    } else if (argc == 3) {
       x = static_cast<int>(std::wcstol(argv[1], nullptr, 10));
       y = static_cast<int>(std::wcstol(argv[2], nullptr, 10));
     }

@@ -33,6 +33,7 @@ class Win32Host : public Host {
     context_.instance = GetModuleHandleW(nullptr);
     context_.thread = GetCurrentThreadId();
     context_.facts = facts;
+    context_.settleTimers = &SettleTimers;
     context_.bigIcon = MakeIcon(facts.icon, GetSystemMetrics(SM_CXICON));
     context_.smallIcon = MakeIcon(facts.icon, GetSystemMetrics(SM_CXSMICON));
     SetCurrent(&context_);
@@ -123,7 +124,13 @@ class Win32Host : public Host {
     if (self && SessionMessage(message, w, l, result)) return result;
     switch (message) {
       case kTimerFired:
+        // A firing handled in a loop of the system's (a menu's, a message
+        // box's) is a message handled too.
+        if (self) ++self->context_.handled;
         TimerMessage(w, l);
+        return 0;
+      case kKeyPoll:
+        if (self && self->keys_) self->keys_->Poll();
         return 0;
       case WM_INPUT:
         if (self && self->keys_) self->keys_->RawInput(reinterpret_cast<HRAWINPUT>(l));

@@ -23,6 +23,7 @@ HANDLE SleepTimer() {
 
 void Dispatch(MSG& message) {
   if (Context* c = Current()) {
+    ++c->handled;
     for (auto it = c->dialogs.rbegin(); it != c->dialogs.rend(); ++it)
       if (IsDialogMessageW(*it, &message)) return;
   }
@@ -48,14 +49,14 @@ void ProcessEvents(bool wait) {
   }
 }
 
+// The frames go out before each look at the queue, which may wait: looking
+// first whether it would (PeekMessage) is a call to the system more each
+// tick, and putting frames when none were drawn costs nothing.
 void Run() {
   for (;;) {
     MSG message;
-    if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      FramesDue();
-      if (GetMessageW(&message, nullptr, 0, 0) <= 0) return;
-    }
-    if (message.message == WM_QUIT) return;
+    FramesDue();
+    if (GetMessageW(&message, nullptr, 0, 0) <= 0) return;
     Dispatch(message);
   }
 }

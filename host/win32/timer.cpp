@@ -30,6 +30,9 @@ struct Entry {
   UINT id = 0;
   // Bumped by every Start and Stop: a firing posted before is stale.
   std::atomic<std::uint32_t> generation{1};
+  // Between a Start and a Stop: the system's timer may still signal after
+  // the stop, until it is settled, and such a signal is no firing.
+  std::atomic<bool> running{false};
   // The generation of the firing on its way to the thread, or 0.
   std::atomic<std::uint32_t> inFlight{0};
   ~Entry() {
@@ -97,6 +100,7 @@ class Waiter {
 
   void Post(Entry& e) {
     const std::uint32_t g = e.generation.load();
+    if (!e.running.load()) return;
     std::uint32_t was = e.inFlight.load();
     if (was == g || !e.inFlight.compare_exchange_strong(was, g)) return;
     HWND target = g_target.load();
@@ -132,21 +136,39 @@ class Win32Timer : public Timer {
   }
 
   void Start(int ms) override {
-    CancelWaitableTimer(entry_->handle);
+    entry_->running.store(false);
     entry_->generation.fetch_add(1);
-    if (ms <= 0) return;
+    cancelDue_ = false;
+    if (ms <= 0) {
+      CancelWaitableTimer(entry_->handle);
+      return;
+    }
+    // Setting a timer that runs stops it first: one call, a tick's restart
+    // being the run time's most frequent.
     LARGE_INTEGER due;
     due.QuadPart = -static_cast<std::int64_t>(ms) * 10000;  // relative, in 100 ns
     SetWaitableTimerEx(entry_->handle, &due, ms, nullptr, nullptr, nullptr, 0);
+    entry_->running.store(true);
   }
 
+  // The run time turns its timer off and on again around every tick: a
+  // stop drops the firings at once (a stale one is not run), and the
+  // system's timer is cancelled only if no start came before the thread
+  // waits again (SettleTimers), so that a tick costs one call, not two.
   void Stop() override {
-    CancelWaitableTimer(entry_->handle);
+    entry_->running.store(false);
     entry_->generation.fetch_add(1);
+    cancelDue_ = true;
+  }
+
+  void Settle() {
+    if (!cancelDue_) return;
+    cancelDue_ = false;
+    CancelWaitableTimer(entry_->handle);
   }
 
   void Fired(std::uint32_t generation) {
-    if (generation != entry_->generation.load()) return;
+    if (generation != entry_->generation.load() || !entry_->running.load()) return;
     // From here on the thread may post the next firing.
     std::uint32_t g = generation;
     entry_->inFlight.compare_exchange_strong(g, 0);
@@ -156,6 +178,7 @@ class Win32Timer : public Timer {
  private:
   TimerEvents& events_;
   std::shared_ptr<Entry> entry_;
+  bool cancelDue_ = false;
 };
 
 // Where no waitable timer can be had: the system's own, to the clock tick.
@@ -197,6 +220,10 @@ std::unique_ptr<Timer> MakeTimer(TimerEvents& events) {
 }
 
 void SetTimerWindow(HWND window) { g_target.store(window); }
+
+void SettleTimers() {
+  for (const auto& [id, timer] : Live()) timer->Settle();
+}
 
 void TimerMessage(WPARAM id, LPARAM generation) {
   const auto it = Live().find(static_cast<UINT>(id));

@@ -1,6 +1,8 @@
 // The key feed: GetAsyncKeyState's two bits per query, exactly as the core
 // reads them, with keys sent as the keyboard's while the game window has the
-// focus; and the key activity that wakes a sleeping timer.
+// focus, once the thread has handled its messages (as a tick runs from one);
+// and the key activity that wakes a sleeping timer.
+#include "host/win32/context.h"
 #include "support.h"
 
 namespace host {
@@ -28,6 +30,13 @@ class KeysTest : public HostTest {
     window_.reset();
     HostTest::TearDown();
   }
+  // The keys sent are in the queue.
+  bool Queued() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (HIWORD(GetQueueStatus(QS_RAWINPUT)) == 0)
+      if (std::chrono::steady_clock::now() > until) return false;
+    return true;
+  }
   // Handles the raw input that is waiting: the activity it brings is counted.
   void Drain() {
     PumpUntil([] { return HIWORD(GetQueueStatus(QS_RAWINPUT | QS_KEY)) == 0; });
@@ -44,22 +53,26 @@ constexpr host::KeyState kNone{false, false}, kHeldAndNew{true, true}, kHeld{tru
 TEST_F(KeysTest, APressBetweenTwoQueriesShowsOnceThoughTheKeyIsUpAgain) {
   Key(VK_SPACE, true);
   Key(VK_SPACE, false);
+  Drain();
   EXPECT_EQ(Query(VK_SPACE), kTapped);
   EXPECT_EQ(Query(VK_SPACE), kNone);
 }
 
 TEST_F(KeysTest, AHeldKeyIsNewOnlyToTheFirstQuery) {
   Key(VK_LEFT, true);
+  Drain();
   EXPECT_EQ(Query(VK_LEFT), kHeldAndNew);
   EXPECT_EQ(Query(VK_LEFT), kHeld);
   EXPECT_EQ(Query(VK_LEFT), kHeld);
   Key(VK_LEFT, false);
+  Drain();
   EXPECT_EQ(Query(VK_LEFT), kNone);
 }
 
 TEST_F(KeysTest, EachKeyKeepsItsOwnPress) {
   Key(VK_RETURN, true);
   Key(VK_RETURN, false);
+  Drain();
   EXPECT_EQ(Query(VK_SPACE), kNone);
   EXPECT_EQ(Query(VK_RETURN), kTapped);
 }
@@ -67,12 +80,36 @@ TEST_F(KeysTest, EachKeyKeepsItsOwnPress) {
 TEST_F(KeysTest, AskingWhetherAKeyIsHeldLeavesItsPressForTheNextQuery) {
   Key(VK_SPACE, true);
   Key(VK_SPACE, false);
+  Drain();
   EXPECT_FALSE(host_->Keys().IsHeld(VK_SPACE));
   EXPECT_EQ(Query(VK_SPACE), kTapped);
   Key(VK_SPACE, true);
+  Drain();
   EXPECT_TRUE(host_->Keys().IsHeld(VK_SPACE));
   EXPECT_TRUE(host_->Keys().IsHeld(VK_SPACE));
   EXPECT_EQ(Query(VK_SPACE), kHeldAndNew);
+}
+
+// A tick runs from a message the thread handled; keys that came before it
+// may still wait in the queue behind it (the system hands out posted
+// messages first): the tick's first query takes them in, and tells the core
+// of them from the loop, not from inside the query.
+TEST_F(KeysTest, KeysWaitingInTheQueueWhenATickStartsAreTakenInByItsFirstQuery) {
+  Drain();
+  const int before = keys_.activity;
+  Key(VK_RETURN, true);
+  Key(VK_RETURN, false);
+  Key(VK_LEFT, true);
+  ASSERT_TRUE(Queued());
+  const HWND host = ThreadWindow(L"QuibbetHost");
+  PostMessageW(host, host::win32::kTimerFired, 0, 0);  // no timer's: a message handled, nothing more
+  MSG m;
+  ASSERT_TRUE(PeekMessageW(&m, host, host::win32::kTimerFired, host::win32::kTimerFired, PM_REMOVE));
+  DispatchMessageW(&m);
+  EXPECT_EQ(Query(VK_RETURN), kTapped);
+  EXPECT_EQ(Query(VK_LEFT), kHeldAndNew);
+  EXPECT_EQ(keys_.activity, before);
+  ASSERT_TRUE(PumpUntil([&] { return keys_.activity > before; }));
 }
 
 TEST_F(KeysTest, KeysOutsideTheTableAreNeverDown) {
