@@ -34,7 +34,7 @@ endif()
 include(ExternalProject)
 set(QUIBBET_BUILD_MACHINE_DIR ${CMAKE_BINARY_DIR}/build-machine)
 ExternalProject_Add(quibbet_build_machine
-  SOURCE_DIR ${PROJECT_SOURCE_DIR}/cmake/build-machine
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}/cmake/native-tools
   BINARY_DIR ${QUIBBET_BUILD_MACHINE_DIR}
   CMAKE_ARGS -DQUIBBET_SOURCE=${PROJECT_SOURCE_DIR} -DQUIBBET_TESTS=${QUIBBET_TESTS} -DCMAKE_BUILD_TYPE=Release
              -DQUIBBET_VERSION=${PROJECT_VERSION}
