@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/host.h"
 #include "quibbet_version.h"
 
 namespace app {
@@ -134,7 +135,7 @@ CommandLine ReadCommandLine(int& argc, char** argv) {
   const std::string usage = std::string("Usage: ") + (argc > 0 && argv[0] ? argv[0] : "quibbet") + kHelp;
   auto fail = [&](const std::string& why) {
     std::fprintf(stderr, "quibbet: %s\n%s", why.c_str(), usage.c_str());
-    return CommandLine{2, {}};
+    return CommandLine{host::kUsageExitCode, {}};
   };
   const Parsed p = Parse(argc, argv);
   if (!p.error.empty()) return fail(p.error);

@@ -1,5 +1,7 @@
 #include "app/wiring.h"
 
+#include <optional>
+
 #include "game/numbers.h"
 #include "ui/Form1_mouse.h"
 
@@ -10,7 +12,14 @@ static_assert(game::kSpeedModes == frmMenu::kSpeedItems, "one menu item for each
 Game::Game()
     : menu(frmMenu::Owner{
           .SetSpeed = [this](int mode) { form.SetSpeed(mode); },
-          .ReadPlace = [this] { return frmMenu::Place{form.Left(), form.Top()}; },
+          .ReadPlace = [this]() -> std::optional<frmMenu::Place> {
+            // An end that comes before the window is placed (a signal in the
+            // first moments of start-up) finds it where the window system
+            // holds it on its way, and a window with no place it could have
+            // had (an odd scale) has none to keep: no place of the game's.
+            if (!form.Placed() || !form.HasPlace()) return std::nullopt;
+            return frmMenu::Place{form.Left(), form.Top()};
+          },
       }) {
   form.SetMenuForm({
       .MarkSpeed = [this](int mode) { menu.MarkSpeed(mode); },

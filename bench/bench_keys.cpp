@@ -1,8 +1,9 @@
 // What the game's key polling costs against a real X server: every playing
 // tick asks KeyDirection, sixteen key-state queries. The X11 source answers
-// them from the raw key events that the toolkit's own connection receives
-// (handled by the event loop between two ticks), so a query makes no system
-// call and no round trip; the figures are what the answering itself costs.
+// them from the raw key events of a connection of its own, read once at the
+// first query after each pass of the event loop, so the other queries make no
+// system call and none makes a round trip; the figures are what the answering
+// itself costs, the read included once a tick in the per-tick figure.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -61,7 +62,8 @@ void BM_KeyDirection(benchmark::State& state) {
     return;
   }
   const Long expected = held ? 7 : 0;
-  // The events of the hold reach the source through the event loop.
+  // The events of the hold are read at the first query after a pass of the
+  // event loop.
   e2e::WaitUntil([&] {
     Pump();
     return KeyDirection() == expected;

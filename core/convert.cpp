@@ -37,8 +37,11 @@ double Val(std::string_view text) {
     while (j < text.size() && text[j] >= '0' && text[j] <= '9' && expDigits < 6) exponent += text[j++], ++expDigits;
     if (expDigits > 0) number += exponent;
   }
-  const double v = std::strtod(number.c_str(), nullptr);
-  return std::isfinite(v) ? v : 0.0;
+  // A number beyond the largest double comes back as an infinity of its
+  // sign, which every check of a range refuses: a 0 in its place would pass
+  // for a number like any other, and a stored place far beyond every screen
+  // would put the window at its left edge.
+  return std::strtod(number.c_str(), nullptr);
 }
 
 std::string NumberText(double value) {

@@ -1,7 +1,9 @@
 #include "core/forms.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "core/monitors.h"
 #include "core/runtime.h"
 #include "core/toplevel.h"
 #include "host/host.h"
@@ -74,6 +76,18 @@ void Window::SetShowInTaskbar(bool show) {
   showInTaskbar_ = show;
   HostWindow()->SetInTaskbar(show);
 }
+
+bool Window::HasPlace() const {
+  const host::Window& w = *HostWindow();
+  const double scale = w.Scale();
+  const host::Rect g = w.Geometry();
+  const core::Point at{g.x, g.y};
+  const core::Size size{g.width, g.height};
+  return std::isfinite(scale) && scale >= 1 && size == SurfaceAccess::FormGeometry(*this).size() &&
+         KeepWithinWindowSystem(at, size, scale) == at;
+}
+
+bool Window::Placed() const { return HostWindow()->Placed(); }
 
 void Window::CloseWindows() { HostWindow()->Close(); }
 

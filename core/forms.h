@@ -57,6 +57,17 @@ class Window : public Form, public Surface {
   void SetBorderless(bool borderless);
   void SetShowInTaskbar(bool show);
   bool ShowInTaskbar() const { return showInTaskbar_; }
+  // Whether the window is shown, and shown where Left and Top say: not yet
+  // while the window system is still putting it in its place after it was
+  // shown.
+  bool Placed() const;
+
+  // Whether Left and Top are a place the window could have had: it has its
+  // form's size, at a scale the window system shows (a finite one, at least
+  // one device pixel to a pixel), and the place lies within the window
+  // system's coordinates. A scale the toolkit took from an odd setting, or a
+  // window manager that gave the window another size, leaves it none.
+  bool HasPlace() const;
 
  protected:
   void CloseWindows() override;

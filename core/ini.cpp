@@ -26,6 +26,18 @@ namespace {
 
 constexpr std::string_view kNewLine = "\r\n";
 constexpr std::size_t kChunk = 4096;
+// Byte order marks. A file may start with UTF-8's, which a write keeps; one
+// that starts with UTF-16's (or UTF-32's, which begins the same) holds text
+// of a kind this format is not written in: it is read as no file and never
+// written, since 8-bit lines added to it would be garbage to its editor.
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16Le = "\xFF\xFE";
+constexpr std::string_view kUtf16Be = "\xFE\xFF";
+
+// Why a file of the limit or more is none of ours: `what` is, or would be.
+std::string TooLarge(std::string_view what) {
+  return std::string(what) + " " + std::to_string(kProfileSizeLimit >> 20) + " MiB or more, too large for a settings file";
+}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -106,6 +118,7 @@ struct Layout {
   std::optional<Boundary> firstHeader;     // the first section of the name
   std::optional<Boundary> lastEntry;       // the last key line of that first section
   std::uint64_t size = 0;
+  std::uint64_t start = 0;  // where the text begins: after a UTF-8 byte order mark
   bool endsWithLf = false;
 };
 
@@ -123,20 +136,40 @@ class Scanner {
     if (lines_) compare_.resize(lines_->size());
   }
 
-  // False when the file could not be read to its end, or is too large.
+  // False when the file could not be read to its end, is too large, or is
+  // UTF-16 text; Why() says which.
   bool Read(host::ByteSource& in) {
     char chunk[kChunk];
     std::uint64_t offset = 0;
     for (;;) {
       const std::int64_t n = in.Read(offset, chunk, sizeof chunk);
-      if (n < 0) return false;
+      if (n < 0) {
+        why_ = "cannot read it";
+        return false;
+      }
       if (n == 0) break;
-      for (std::int64_t i = 0; i < n; ++i) {
+      std::int64_t from = 0;
+      if (offset == 0) {
+        const std::string_view start(chunk, static_cast<std::size_t>(n));
+        if (start.starts_with(kUtf16Le) || start.starts_with(kUtf16Be)) {
+          why_ = "it is UTF-16 text, which is not written here";
+          return false;
+        }
+        // The mark is no part of the first line, and stays before it.
+        if (start.starts_with(kUtf8Mark)) {
+          from = static_cast<std::int64_t>(kUtf8Mark.size());
+          begin_ = layout_.start = kUtf8Mark.size();
+        }
+      }
+      for (std::int64_t i = from; i < n; ++i) {
         Byte(chunk[i], offset + static_cast<std::uint64_t>(i));
         if (done_) return true;
       }
       offset += static_cast<std::uint64_t>(n);
-      if (offset >= kProfileSizeLimit) return false;
+      if (offset >= kProfileSizeLimit) {
+        why_ = TooLarge("it is");
+        return false;
+      }
       layout_.endsWithLf = chunk[n - 1] == '\n';
     }
     if (pendingCr_) Content('\r');
@@ -146,6 +179,7 @@ class Scanner {
   }
 
   const Layout& Result() const { return layout_; }
+  const std::string& Why() const { return why_; }
 
  private:
   enum class Phase { Lead, Header, AfterHeader, Key, Value, Ignored };
@@ -264,6 +298,7 @@ class Scanner {
   std::size_t captureMax_;
   Name name_;
   Layout layout_;
+  std::string why_;
 
   // The line being read.
   Phase phase_ = Phase::Lead;
@@ -325,13 +360,19 @@ std::vector<Edit> PlanEdits(const Layout& layout, std::string_view section, cons
       edits.push_back({after.next, after.next, std::move(added)});
     } else {
       std::string text;
-      if (layout.size > 0 && !layout.endsWithLf) text.append(kNewLine);
+      if (layout.size > layout.start && !layout.endsWithLf) text.append(kNewLine);
       text.append("[").append(section).append("]").append(kNewLine).append(added);
       edits.push_back({layout.size, layout.size, std::move(text)});
     }
   }
   std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.from < b.from; });
   return edits;
+}
+
+// The size of the file the edits make of one of `size` bytes.
+std::uint64_t EditedSize(std::uint64_t size, const std::vector<Edit>& edits) {
+  for (const Edit& e : edits) size = size - (e.to - e.from) + e.text.size();
+  return size;
 }
 
 // Folds entries of the same key into the first: written one after another,
@@ -378,10 +419,15 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
 }
 
 bool WritePrivateProfileStrings(const char* section, const std::vector<ProfileEntry>& entries,
-                                const std::string& path, host::FileSystem& files) {
-  if (!section || !ValidSection(section) || entries.empty()) return false;
+                                const std::string& path, host::FileSystem& files, std::string* whyNot) {
+  const auto refuse = [&](const char* why) {
+    if (whyNot) *whyNot = why;
+    return false;
+  };
+  if (!section || !ValidSection(section)) return refuse("no section, or one of a name that could not be read back");
+  if (entries.empty()) return refuse("nothing to write");
   for (const ProfileEntry& e : entries) {
-    if (!ValidKey(e.key) || HasLineBreak(e.value)) return false;
+    if (!ValidKey(e.key) || HasLineBreak(e.value)) return refuse("a key or value that could not be read back");
   }
   const std::vector<ProfileEntry> merged = Merged(entries);
   std::vector<std::string> lines;
@@ -390,23 +436,33 @@ bool WritePrivateProfileStrings(const char* section, const std::vector<ProfileEn
     lines.push_back(Entry(e.key, e.value));
     keys.push_back(e.key);
   }
-  return files.Replace(path, kProfileSizeLimit, [&](host::ByteSource* old) {
+  std::string why;
+  const bool written = files.Replace(path, kProfileSizeLimit, [&](host::ByteSource* old) {
     host::FilePlan plan;
     if (!old) {
-      const Layout nothing{std::vector<std::optional<Found>>(lines.size()), {}, {}, 0, false};
-      plan.ok = true;
+      const Layout nothing{std::vector<std::optional<Found>>(lines.size()), {}, {}, 0, 0, false};
       plan.edits = PlanEdits(nothing, section, lines);
+      plan.ok = EditedSize(0, plan.edits) < kProfileSizeLimit;
+      if (!plan.ok) plan.whyNot = TooLarge("the file would be");
       return plan;
     }
     Scanner scanner(section, keys, &lines, nullptr, 0);
-    if (!scanner.Read(*old)) return plan;
+    if (!scanner.Read(*old)) {
+      plan.whyNot = scanner.Why();
+      return plan;
+    }
     const Layout& layout = scanner.Result();
-    plan.ok = true;
     plan.unchanged =
         std::all_of(layout.keys.begin(), layout.keys.end(), [](const auto& k) { return k && k->same; });
     if (!plan.unchanged) plan.edits = PlanEdits(layout, section, lines);
+    // A file the write would take to the limit would be read as none, and
+    // its place lost: the write is not made.
+    plan.ok = EditedSize(layout.size, plan.edits) < kProfileSizeLimit;
+    if (!plan.ok) plan.whyNot = TooLarge("the write would make it");
     return plan;
-  });
+  }, why);
+  if (!written && whyNot) *whyNot = why;
+  return written;
 }
 
 }  // namespace core

@@ -1,6 +1,8 @@
 #pragma once
 // Profile (INI) files: sections in square brackets, key=value lines, CR LF,
-// 8-bit text, names matched without regard to case.
+// 8-bit text, names matched without regard to case. A UTF-8 byte order mark
+// at the start is read through and kept; a file that starts with a UTF-16
+// one reads as missing and is never written.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@ namespace core {
 // A file of this many bytes or more is nobody's profile (a real one holds a
 // few dozen): it reads as missing and is never replaced, so nothing in it is
 // lost, and no read or write ever holds more than a few kilobytes of a file.
+// Nor is a write made that would take a file to this size or past it.
 inline constexpr std::uint64_t kProfileSizeLimit = 1u << 20;
 
 // Copies the value of `key` in `section` of the file into `buffer`, cut to
@@ -31,7 +34,9 @@ std::uint32_t GetPrivateProfileString(const char* section, const char* key, cons
 // refuses what could not be found again: a line break anywhere, "=" in the key
 // or a key starting with ";" or "[", "]" in the section, blank names. A file
 // the user may not write, or whose write bits are all cleared, is never
-// replaced, whoever the user is.
+// replaced, whoever the user is; nor is one reached through a link in a
+// sticky folder everyone may write (/tmp) that neither the user nor the
+// folder's owner owns.
 bool WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const std::string& path, host::FileSystem& files);
 
@@ -43,9 +48,10 @@ struct ProfileEntry {
 // but in one replacement of the file: a reader sees all of them or none. Two
 // writers of the same file, in one process or in two, take turns, so neither
 // loses what the other wrote. An empty list, or one invalid entry, writes
-// nothing.
+// nothing. When nothing is written, `whyNot` (if given) says why, in a few
+// words on one line: the step that failed and the system's reason.
 bool WritePrivateProfileStrings(const char* section, const std::vector<ProfileEntry>& entries,
-                                const std::string& path, host::FileSystem& files);
+                                const std::string& path, host::FileSystem& files, std::string* whyNot = nullptr);
 
 // The same on the host's file system.
 inline std::uint32_t GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
@@ -57,8 +63,8 @@ inline bool WritePrivateProfileString(const char* section, const char* key, cons
   return WritePrivateProfileString(section, key, value, path, Host().Files());
 }
 inline bool WritePrivateProfileStrings(const char* section, const std::vector<ProfileEntry>& entries,
-                                       const std::string& path) {
-  return WritePrivateProfileStrings(section, entries, path, Host().Files());
+                                       const std::string& path, std::string* whyNot = nullptr) {
+  return WritePrivateProfileStrings(section, entries, path, Host().Files(), whyNot);
 }
 
 }  // namespace core

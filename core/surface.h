@@ -251,6 +251,8 @@ struct SurfaceAccess {
   static void Changed(Surface& s) { s.changed(); }
   static const std::vector<Surface::Child>& Children(const Surface& s) { return s.children_; }
   static Rect Geometry(const Surface& s) { return s.geometry(); }
+  // What the form asked for, whatever the window system made of it.
+  static Rect FormGeometry(const Surface& s) { return s.geom_; }
   static Rect Geometry(const Label& l) { return l.geom_; }
   static std::uint64_t Stamp(const Surface& s) { return s.stamp_; }
   static std::uint64_t Stamp(const Label& l) { return l.stamp_; }

@@ -35,6 +35,9 @@ namespace host {
 // display that went away): the shell that started the program must not read
 // it as a clean end.
 inline constexpr int kFatalExitCode = 1;
+// The exit status after a mistake on the command line: an unknown option, or
+// a value that cannot be used.
+inline constexpr int kUsageExitCode = 2;
 
 // Whole pixels; a Rect's far edges are excluded (x + width is the first
 // column outside it).
@@ -112,7 +115,9 @@ class Window {
   virtual ~Window() = default;
 
   // Where the window's inside stands on the desktop and how large it is; the
-  // window manager may have moved it since SetGeometry.
+  // window manager may have moved it since SetGeometry. While Host::Drag
+  // moves it, where it stands at that moment: an end that comes during the
+  // drag keeps that place.
   virtual Rect Geometry() const = 0;
   // Moves and sizes the window's inside. The core keeps the place within
   // what the window system can hold (16-bit coordinates in device pixels).
@@ -122,6 +127,13 @@ class Window {
 
   virtual bool Visible() const = 0;
   virtual void SetVisible(bool visible) = 0;
+  // Whether the window is shown and stands where Geometry says: not yet
+  // while the window system is still putting it in its place after it was
+  // shown (a window manager that has taken it into a frame and not yet said
+  // where the frame stands), when Geometry may read a place it never had:
+  // no place of such a window is saved. Where a shown window stands where it
+  // was put at once, it is placed while it is visible.
+  virtual bool Placed() const { return Visible(); }
   // Hides the window as its form is unloaded.
   virtual void Close() = 0;
   virtual void SetTitle(const std::string& title) = 0;
@@ -167,7 +179,10 @@ class Timer {
  public:
   virtual ~Timer() = default;
   // Fires `ms` after this call and every `ms` after, until Stop or the next
-  // Start; precise to the millisecond, on the user-interface thread.
+  // Start; precise to the millisecond, on the user-interface thread. A timer
+  // runs from Start to Stop (or its end); while one runs, each firing of it
+  // queries the keys (the program's tick), which a key feed may count on
+  // (KeyEvents). A timer the core puts to sleep is stopped.
   virtual void Start(int ms) = 0;
   virtual void Stop() = 0;
 };
@@ -188,22 +203,29 @@ struct KeyState {
 class KeyFeed {
  public:
   virtual ~KeyFeed() = default;
-  // A query: the core's GetAsyncKeyState, some sixteen times a tick. Answers
-  // from what the feed already knows; only where it was told it may have
-  // missed something (ThreadWasAway, a keyboard that came or went) may it
-  // read the keyboard afresh first.
+  // A query: the core's GetAsyncKeyState, some sixteen times a tick. Never
+  // waits for the window system: it answers from what the feed already
+  // knows, or from the key events already waiting for it, taken without
+  // waiting at the first query after the event loop woke or a Sleep; only
+  // where it was told it may have missed something (ThreadWasAway, a
+  // keyboard that came or went) may it read the keyboard afresh first.
   virtual KeyState Query(int vk) = 0;
   // Whether the key is held now; a press stays for the next Query to take.
   virtual bool IsHeld(int vk) = 0;
   // The thread is back from a Sleep, in which it handled no events: a feed
   // that learns of keys through events may have some of that time's still
-  // waiting, and must read the keyboard afresh at the next query.
+  // waiting, and must take them, or read the keyboard afresh, at the next
+  // query.
   virtual void ThreadWasAway() {}
 };
 
 // Implemented by the core: a key went down or up, or the keyboard must be
-// read afresh. It runs mostly from inside the host's event handling: it does
-// not block, and it does not query keys.
+// read afresh. It runs mostly from inside the host's event handling, or from
+// a query where the feed learns of a key there: it does not block, and it
+// does not query keys. While none of the host's timers runs (Timer), each
+// key event is told as it comes, so that it wakes a sleeping timer at once;
+// while one runs, the feed may leave a key event unread until the next
+// query and tell it then.
 class KeyEvents {
  public:
   virtual void KeyActivity() = 0;
@@ -344,9 +366,12 @@ struct FileEdit {
 
 // What a replacement writes, planned by the core from the file as it is.
 struct FilePlan {
-  bool ok = false;         // false: the file could not be read whole; nothing is written
+  // false: nothing is written (the file could not be read whole, or the
+  // core will not make of it what the edits would)
+  bool ok = false;
   bool unchanged = false;  // the file already says it: nothing is written
   std::vector<FileEdit> edits;  // in order, not overlapping
+  std::string whyNot;           // when not ok: why, in a few words
 };
 
 // The settings file's storage. Paths are the system's own, in UTF-8:
@@ -362,22 +387,34 @@ class FileSystem {
   // Opens the regular file at `path` if it is smaller than `limit` bytes and
   // hands it to `read`, whose answer it returns; false without calling it
   // when the file is missing, is no regular file, is too large or cannot be
-  // opened. Never blocks on a pipe or a device.
+  // opened. Never blocks on a pipe or a device. A file that a replacement
+  // rewrites in place (see Replace) is read as it is to be: whole, never
+  // half copied.
   virtual bool Read(const std::string& path, std::uint64_t limit,
                     const std::function<bool(ByteSource&)>& read) = 0;
   // Replaces the file at `path` (the file a link points at) whole by the new
   // one that `plan` describes, or not at all: the old file's bytes with the
   // plan's edits, written beside it, flushed and renamed over it, so that a
-  // reader or a crash finds the old file or the new one. `plan` gets the
+  // reader or a crash finds the old file or the new one. A file with other
+  // names (hard links) keeps them: it is rewritten in place from the new
+  // file, which stays beside it until the copy is done, so that a reader
+  // still finds the old text or the new, and a replacement cut short is
+  // finished by the next one before it reads the file. `plan` gets the
   // file as it is, or null when there is none (then its edits' texts are the
   // whole new file). Writers of the same file, in this process or others,
   // take turns under a lock, which may be a file of its own beside it
   // ("<name>.lock", hidden, left there: on Windows a file held open cannot
   // be moved over). A file of `limit` bytes or more, one the user may not
   // write or whose write bits (on Windows its read-only attribute) say no,
-  // is never replaced. True when the file holds the plan afterwards.
+  // is never replaced; nor is one reached through a link that another user
+  // may have planted (in a folder that is sticky and everyone's to write, a
+  // link that neither the user nor the folder's owner owns), which is read
+  // but never written. True when the file holds the plan afterwards; else
+  // `whyNot` says why, in a few words on one line: the step that failed and
+  // the system's own reason ("cannot make a new file in /x: Permission
+  // denied"), or the plan's whyNot when the plan refused.
   virtual bool Replace(const std::string& path, std::uint64_t limit,
-                       const std::function<FilePlan(ByteSource* old)>& plan) = 0;
+                       const std::function<FilePlan(ByteSource* old)>& plan, std::string& whyNot) = 0;
   virtual bool IsFile(const std::string& path) = 0;
   // Whether the program may make files in the folder that holds `file`. A
   // host may say no for a folder its system keeps for installed programs
@@ -387,8 +424,9 @@ class FileSystem {
   virtual bool CanCreateBeside(const std::string& file) = 0;
   // Makes the folder that holds `file` and the one that holds that folder,
   // private to the user; the folder above them (a home) must be there
-  // already. True when both are there afterwards.
-  virtual bool MakeFoldersFor(const std::string& file) = 0;
+  // already. True when both are there afterwards; else `whyNot` says why,
+  // as Replace's does.
+  virtual bool MakeFoldersFor(const std::string& file, std::string& whyNot) = 0;
   // Where the program keeps the user's settings when it cannot keep them
   // beside itself, first first: its own folder in the user's configuration
   // folder, the one it writes into, named as the system names such folders
@@ -437,6 +475,10 @@ class EndingEvents {
 struct ProgramPaths {
   std::string folder;  // the executable's, no separator at its end unless a root; empty when unknown
   std::string name;    // the executable's name without its extension
+  // The copy an install laid out (the system's installer, its package
+  // manager), not one run from its build or a folder it was unpacked or
+  // copied to: its folder is nobody's to keep settings in, whoever runs it.
+  bool installed = false;
 };
 
 // What the program tells the host about itself before it starts: the
@@ -488,13 +530,21 @@ class Host {
   virtual void ShowMessage(const std::string& title, const std::string& text) = 0;
   // Lets the window follow the pointer while the left button, which has just
   // gone down on it, stays down; returns when it is up (a window system that
-  // never says so returns at once). The window's Geometry then holds its
-  // new place. Events run meanwhile.
+  // never says so returns at once). The window moves only once the pointer
+  // has gone past the desktop's drag threshold from where the button went
+  // down, and then by the pointer's whole way from there, however late the
+  // press is handled; a release before that is a click, which leaves the
+  // window where it was (and whose second, soon enough, comes as
+  // WindowEvents::DoubleClicked). The window's Geometry then holds its new
+  // place. Events run meanwhile.
   virtual void Drag(Window& window) = 0;
 
   // The monitors, the primary first; none where the host knows of none.
   virtual std::vector<Monitor> Monitors() = 0;
 
+  // As the program was when it started, the same for the whole run: an
+  // upgrade may replace or remove the executable while it runs, and the
+  // system then names the running file as gone.
   virtual ProgramPaths Program() = 0;
   virtual FileSystem& Files() = 0;
 
@@ -508,9 +558,13 @@ class Host {
 
 // Chooses the window system from the command line and the environment and
 // makes its host, in this one place; defined by the host library the build
-// selects. Call it first in main. Null, having said why in one line on
-// standard error, when there is no display to run on. It may take its own
-// options out of argv.
+// selects. Call it first in main, after the program has read its own
+// options. Null, having said why in one line on standard error, when there is
+// no display to run on. It takes its own options out of argv, in every
+// spelling the program's help shows (one dash or two, the value after a
+// space or "="); a value of them that the window system cannot use (a
+// platform it does not have) it reports in one line, and ends the program
+// with kUsageExitCode. A start with nothing wrong prints nothing.
 std::unique_ptr<Host> Make(int& argc, char** argv, const ProgramFacts& facts);
 
 }  // namespace host

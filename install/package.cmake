@@ -1,7 +1,6 @@
-# The Debian package, made by CPack from the install rules:
-#   cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=Release -DQUIBBET_TESTS=OFF -DQUIBBET_BENCH=OFF
-#   cmake --build build-deb && (cd build-deb && cpack)
-# gives build-deb/quibbet_<version>_amd64.deb.
+# The Debian package, made by CPack from the install rules: `scripts/dev
+# package` builds a play-only Release in build-package/ and runs cpack there,
+# which gives build-package/quibbet_<version>_<arch>.deb.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quibbet)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -20,6 +19,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# cpack stops before it packs anything when dpkg-shlibdeps could not run.
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_tools.cmake)
 # The menu's captions are Japanese: without a Japanese font every one is a box
 # and the user cannot find the exit. The version dialog's Mincho is IPA's;
 # Qt's Wayland platform lets the game run where there is no X display.

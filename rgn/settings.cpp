@@ -1,9 +1,12 @@
 // The settings file: the program's name with ".ini", in the program's folder.
-// An installed copy cannot write there, so for it alone the file lives in a
-// folder of its own in the user's configuration folder, under the same name;
-// a copy in a folder the user may write keeps everything beside itself and
-// never looks elsewhere. A program that cannot find its own folder uses the
-// configuration folder too.
+// The installed copy (laid out by the install or the package) keeps it in a
+// folder of its own in the user's configuration folder instead, under the
+// same name, whoever runs it: a system folder is nobody's to keep a place in,
+// root's included. So does a copy in a folder its user may not write; any
+// other copy (the build's, one unpacked or copied into a folder of its own)
+// keeps everything beside itself and never looks elsewhere. A program that
+// cannot find its own folder uses the configuration folder too.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -41,10 +44,21 @@ std::string UserSettingsToRead() {
   return {};
 }
 
+// Whether this copy is the one an install laid out.
+bool Installed() { return core::Host().Program().installed; }
+
 // The file beside the program when that is where the settings live, else empty.
 std::string ProgramSettingsPath() {
   const std::string beside = RGN_SettingsPath();
-  return !beside.empty() && Files().CanCreateBeside(beside) ? beside : std::string();
+  return !beside.empty() && !Installed() && Files().CanCreateBeside(beside) ? beside : std::string();
+}
+
+// A write that could not be made is told, on one line of standard error: the
+// program goes on (it may be ending), but what was to be kept is lost, and
+// the user may want to know why.
+void TellNotSaved(const std::string& path, const std::string& why) {
+  std::fprintf(stderr, "%s: the settings were not saved%s: %s\n", core::App::EXEName().c_str(),
+               path.empty() ? "" : (" in " + path).c_str(), why.c_str());
 }
 
 std::string TrimSpaces(const std::string& text) {
@@ -64,10 +78,11 @@ std::string RGN_SettingsPath() {
 std::string RGN_ProcReadIni(const std::string& section, const std::string& key) {
   std::string path = ProgramSettingsPath();
   if (path.empty()) {
-    // The user's copy (or an earlier version's), else whatever stands
-    // beside the program.
+    // The user's copy (or an earlier version's), else whatever stands beside
+    // the program; never beside the installed copy, where any file is one
+    // left by an earlier version run by root, and no user's place.
     path = UserSettingsToRead();
-    if (path.empty()) path = RGN_SettingsPath();
+    if (path.empty() && !Installed()) path = RGN_SettingsPath();
   }
   std::string buffer(kBufferChars, ' ');
   if (!path.empty()) {
@@ -83,11 +98,13 @@ void RGN_ProcWriteIniKeys(const std::string& section, const std::vector<std::pai
   std::string path = ProgramSettingsPath();
   if (path.empty()) {
     path = UserSettingsPath();
-    if (path.empty() || !Files().MakeFoldersFor(path)) return;
+    if (path.empty()) return TellNotSaved({}, "there is no home folder to keep them in");
+    if (std::string why; !Files().MakeFoldersFor(path, why)) return TellNotSaved(path, why);
   }
   std::vector<core::ProfileEntry> entries;
   for (const auto& [key, value] : keys) entries.push_back({key, value});
-  core::WritePrivateProfileStrings(section.c_str(), entries, path);
+  std::string why;
+  if (!core::WritePrivateProfileStrings(section.c_str(), entries, path, &why)) TellNotSaved(path, why);
 }
 
 void RGN_ProcWriteIni(const std::string& section, const std::string& key, const std::string& value) {

@@ -56,8 +56,11 @@ void frmMenu::SavePlace() {
   // One window's place at one moment: both keys in one write, so that no
   // failure, signal or second copy of the game ending at the same time can
   // store the X of one place with the Y of another.
-  const Place place = owner_.ReadPlace();
-  RGN_WriteIniKeys("Data", {{"X", core::SingleText(place.Left)}, {"Y", core::SingleText(place.Top)}});
+  // A window with no place it could have had stores none: the file keeps
+  // the last real one.
+  const std::optional<Place> place = owner_.ReadPlace();
+  if (!place) return;
+  RGN_WriteIniKeys("Data", {{"X", core::SingleText(place->Left)}, {"Y", core::SingleText(place->Top)}});
 }
 
 void frmMenu::QueryUnload() {

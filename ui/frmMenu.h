@@ -2,6 +2,7 @@
 // The hidden form that holds the popup menu: speed, version, exit.
 #include <functional>
 #include <iterator>
+#include <optional>
 
 #include "core/forms.h"
 #include "core/menu.h"
@@ -17,7 +18,10 @@ class frmMenu : public core::Window {
   // The two calls the menu makes on the game window it belongs to.
   struct Owner {
     std::function<void(int mode)> SetSpeed;  // the tick interval of speed mode `mode`
-    std::function<Place()> ReadPlace;
+    // None while the window has no place of its own yet (it is not shown, or
+    // the window system is still putting it there), or none it could have
+    // had.
+    std::function<std::optional<Place>()> ReadPlace;
   };
 
   // One item for each speed mode, normal first.
@@ -31,7 +35,8 @@ class frmMenu : public core::Window {
   // start-up sets the interval itself, the speed switch after the marks.
   void MarkSpeed(int index);
 
-  // Stores the game window's place in the settings file, as the exit does.
+  // Stores the game window's place in the settings file, as the exit does;
+  // before the window has a place, the stored one stays as it was.
   void SavePlace();
 
   void h_c_Click(int Index);

@@ -1,14 +1,18 @@
 #include "host/qt/drag.h"
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyleHints>
 #include <QWidget>
 #include <QWindow>
 
+#include "host/qt/monitors.h"
 #include "host/qt/toolkit_x11.h"
 #include "host/qt/window.h"
 #include "host/x11/wm.h"
@@ -23,9 +27,16 @@ bool LeftButtonDown() {
 
 void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
 
+// Where the server has the window now, in the toolkit's pixels.
+std::optional<QPoint> PlaceOnServer(::_XDisplay* d, const QWidget& w) {
+  const std::optional<Point> at = x11::PlaceOnScreen(d, static_cast<unsigned long>(w.winId()));
+  if (!at) return std::nullopt;
+  return QPoint(at->x, at->y) / w.devicePixelRatioF();
+}
+
 }  // namespace
 
-void Drag(QWidget& w, const std::function<void()>& pump) {
+void Drag(QtWindow& w, const std::function<void()>& pump) {
   if (!LeftButtonDown()) return;
   QWindow* handle = w.windowHandle();
   if (handle && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
@@ -36,24 +47,50 @@ void Drag(QWidget& w, const std::function<void()>& pump) {
     return;
   }
   ::_XDisplay* d = ToolkitDisplay();
-  // The window manager's move starts from where the button went down, in
-  // device pixels; the toolkit's own request starts from where the pointer
-  // is when it is made.
-  const QPoint at = LastPressOnScreen() * w.devicePixelRatioF();
-  if (handle && d && x11::WindowManagerRuns(d) &&
-      x11::AskWindowManagerToMove(d, static_cast<unsigned long>(w.winId()), {at.x(), at.y()})) {
+  const bool manager = handle && d && x11::WindowManagerRuns(d);
+  const QPoint origin = w.pos();
+  bool handed = false;
+  if (manager) {
+    // The move becomes the window manager's only once the pointer has gone
+    // past the desktop's drag threshold with the button held: handed over at
+    // the press, a click whose release came before the manager took the
+    // pointer left the manager moving the window, and the next click ended
+    // that move instead of reaching the game. Until then the game waits, and
+    // a release is a click, whose second one, soon enough, is a double-click.
+    // The pointer is followed from where the button went down (the press may
+    // be handled late, after the pointer moved on), in device pixels.
+    const qreal scale = w.devicePixelRatioF();
+    const QPoint start = LastPressOnScreen() * scale;
+    const int threshold = static_cast<int>(std::max(1, QGuiApplication::styleHints()->startDragDistance()) * scale);
+    x11::Pointer p = x11::PointerNow(d);
+    auto way = [&] { return QPoint(p.at.x, p.at.y) - start; };
+    while (p.leftDown && way().manhattanLength() < threshold) {
+      pump();
+      Pause();
+      p = x11::PointerNow(d);
+    }
+    if (!p.leftDown) return;
+    // The window goes the pointer's way so far, and the manager takes it on
+    // from there (its own request would start from wherever the pointer is
+    // when the manager gets it).
+    w.move(origin + way() / scale);
+    handed = x11::AskWindowManagerToMove(d, static_cast<unsigned long>(w.winId()), p.at);
     // The window manager moves the window; the call returns only when the
-    // button is up, as the caller expects.
-    while (LeftButtonDown()) {
+    // button is up, as the caller expects. Meanwhile the window's place is
+    // read from the server at every pass: an end that comes during the move
+    // (a signal, a lost display) keeps where the window is, not where the
+    // move began.
+    while (handed && LeftButtonDown()) {
+      w.SetMovedTo(PlaceOnServer(d, w));
       pump();
       Pause();
     }
-  } else {
+  }
+  if (!handed) {
     // No window manager to ask: follow the pointer ourselves, from where the
     // button went down (the pointer may have moved on before the press was
     // handled).
     const QPoint start = LastPressOnScreen();
-    const QPoint origin = w.pos();
     w.grabMouse();
     while (LeftButtonDown()) {
       w.move(origin + (QCursor::pos() - start));
@@ -63,17 +100,19 @@ void Drag(QWidget& w, const std::function<void()>& pump) {
     w.releaseMouse();
   }
   // Let the final configure notification arrive so Left and Top are current.
+  if (handed) w.SetMovedTo(PlaceOnServer(d, w));
   for (int i = 0; i < 10; ++i) {
     pump();
     Pause();
   }
+  w.SetMovedTo(std::nullopt);
 }
 
 void CentreOnScreen(QWidget& window, const std::function<void()>& pump) {
   QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
   auto place = [&] {
-    const QRect area = screen->geometry();
+    const QRect area = MonitorGeometry(*screen);
     const QSize outer = window.frameGeometry().size();
     window.move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
   };

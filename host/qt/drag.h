@@ -7,9 +7,11 @@ class QWidget;
 
 namespace host::qt {
 
+class QtWindow;
+
 // Returns when the left button is up (at once on Wayland, whose compositor
 // never says). `pump` lets waiting events through, as DoEvents does.
-void Drag(QWidget& window, const std::function<void()>& pump);
+void Drag(QtWindow& window, const std::function<void()>& pump);
 
 // Puts the whole window, its window manager's frame included, in the centre
 // of the screen. A window not yet shown is placed by its own size; once it is

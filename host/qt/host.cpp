@@ -2,8 +2,11 @@
 // the dialog; X11 (host/x11/) for the frame put, the global keys and the
 // window manager; POSIX (host/posix/) for signals, files and the program's
 // own place.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include <QAbstractEventDispatcher>
@@ -25,6 +28,8 @@
 #include "host/qt/ending.h"
 #include "host/qt/keys_focus.h"
 #include "host/qt/menu.h"
+#include "host/qt/messages.h"
+#include "host/qt/monitors.h"
 #include "host/qt/toolkit_x11.h"
 #include "host/qt/window.h"
 #include "host/x11/connection.h"
@@ -38,6 +43,21 @@ namespace {
 
 EndingEvents* gEndings = nullptr;
 
+// The toolkit's connection and the display's name, taken once the toolkit
+// has started: the loss is told from them after the connection is gone, and
+// from any of the toolkit's threads.
+std::atomic<xcb_connection_t*> gConnection{nullptr};
+std::string gDisplayName;
+QtMessageHandler gToolkitMessages = nullptr;
+
+// Once the display has gone the toolkit complains of it in lines of its own,
+// a different few each time: the program's end says it in one.
+void QuietOnceTheDisplayIsGone(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  xcb_connection_t* c = gConnection.load();
+  if (c && xcb_connection_has_error(c)) return;
+  gToolkitMessages(type, context, text);
+}
+
 // Before the program has its forms there is nothing to unload.
 void EndSession() {
   if (gEndings) gEndings->SessionEnding();
@@ -46,12 +66,22 @@ void EndSession() {
 }
 
 // The toolkit's plainest timer: a firing is one event to this object, with
-// none of a signal's dispatch.
+// none of a signal's dispatch. `running` counts the timers that run: their
+// firings query the keys, so the keys need not wake the loop meanwhile.
 class QtTimer : public QObject, public Timer {
  public:
-  explicit QtTimer(TimerEvents& events) : events_(events) {}
-  void Start(int ms) override { basic_.start(ms, Qt::PreciseTimer, this); }
-  void Stop() override { basic_.stop(); }
+  QtTimer(TimerEvents& events, int& running) : events_(events), running_(running) {}
+  ~QtTimer() override { Stop(); }
+  QtTimer(const QtTimer&) = delete;
+  QtTimer& operator=(const QtTimer&) = delete;
+  void Start(int ms) override {
+    basic_.start(ms, Qt::PreciseTimer, this);
+    Running(true);
+  }
+  void Stop() override {
+    basic_.stop();
+    Running(false);
+  }
 
  protected:
   void timerEvent(QTimerEvent* e) override {
@@ -63,7 +93,15 @@ class QtTimer : public QObject, public Timer {
   }
 
  private:
+  void Running(bool on) {
+    if (on == on_) return;
+    on_ = on;
+    running_ += on ? 1 : -1;
+  }
+
   TimerEvents& events_;
+  int& running_;
+  bool on_ = false;
   QBasicTimer basic_;
 };
 
@@ -72,7 +110,7 @@ class QtTimer : public QObject, public Timer {
 // keeps what must be kept, then ends at once, before the rest of them touch
 // the dead connection.
 void AtExit() {
-  xcb_connection_t* c = ToolkitConnection();
+  xcb_connection_t* c = gConnection.load();
   if (c && xcb_connection_has_error(c)) DisplayGone();
 }
 
@@ -80,6 +118,7 @@ class QtHost : public Host {
  public:
   QtHost(int& argc, char** argv, const ProgramFacts& facts)
       : app_(argc, argv), facts_(facts), program_(posix::FindProgram(facts.name)), files_(facts.name) {
+    ReleaseHeldMessages();
     // A write to a server that has gone must come back as an error, which
     // ends the program through DisplayGone, not kill it with SIGPIPE halfway
     // through a request.
@@ -88,6 +127,13 @@ class QtHost : public Host {
     // replace them.
     x11::OnConnectionLost(DisplayGone);
     std::atexit(AtExit);
+    if (::_XDisplay* d = ToolkitDisplay()) {
+      gDisplayName = x11::DisplayName(d);
+      gConnection = ToolkitConnection();
+      gToolkitMessages = qInstallMessageHandler(QuietOnceTheDisplayIsGone);
+    }
+    // From here on a lost display ends through DisplayGone.
+    EndStartWatch();
     posix::TakeEndingSignals([] {
       // The application object stays until the program ends: the program
       // ends from the loop, and the loop is never left.
@@ -102,12 +148,19 @@ class QtHost : public Host {
     // The program ends through End (its menu, a double-click, the end of the
     // session), never because its last visible window (a dialog, say) closed.
     QApplication::setQuitOnLastWindowClosed(false);
-    keys_ = MakeDesktopKeys([this] {
-      if (keyEvents_) keyEvents_->KeyActivity();
-    });
+    keys_ = MakeDesktopKeys(
+        [this] {
+          if (keyEvents_) keyEvents_->KeyActivity();
+        },
+        [this] { return runningTimers_ > 0; });
+    // The keys may have taken over the display check's connection; it is no
+    // longer needed otherwise, now that the toolkit has its own.
+    CloseDisplayCheck();
     // Frames go straight to the X server where its screens take the frames'
-    // pixels as they are, at one device pixel a pixel.
-    direct_ = ToolkitConnection() && qGuiApp->devicePixelRatio() == 1.0 && x11::CanPutFrames(ToolkitConnection());
+    // pixels as they are, at a whole number of device pixels a pixel.
+    direct_ = ToolkitConnection() && x11::CanPutFrames(ToolkitConnection());
+    for (const QScreen* screen : QGuiApplication::screens())
+      if (!WholeScale(screen->devicePixelRatio())) direct_ = false;
     if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance(app_.thread()))
       QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, [this] {
         if (loop_) loop_->FramesDue();
@@ -119,9 +172,11 @@ class QtHost : public Host {
   void SetEndingEvents(EndingEvents* events) override { gEndings = events; }
 
   std::unique_ptr<Window> MakeWindow(WindowEvents& events, const std::string& name) override {
-    return std::make_unique<QtWindow>(events, name, direct_);
+    return std::make_unique<QtWindow>(events, name, direct_, [this](std::uintptr_t w) { keys_->WindowMade(w); });
   }
-  std::unique_ptr<Timer> MakeTimer(TimerEvents& events) override { return std::make_unique<QtTimer>(events); }
+  std::unique_ptr<Timer> MakeTimer(TimerEvents& events) override {
+    return std::make_unique<QtTimer>(events, runningTimers_);
+  }
   std::unique_ptr<Dialog> MakeDialog(const DialogDescription& description, DialogEvents& events) override {
     return qt::MakeDialog(description, events, [this] { Pump(); });
   }
@@ -158,16 +213,7 @@ class QtHost : public Host {
     if (auto* w = dynamic_cast<QtWindow*>(&window)) qt::Drag(*w, [this] { Pump(); });
   }
 
-  std::vector<Monitor> Monitors() override {
-    std::vector<Monitor> all;
-    QScreen* primary = QGuiApplication::primaryScreen();
-    if (!primary) return all;
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    all.push_back(MonitorOf(*primary, screens.size()));
-    for (QScreen* s : screens)
-      if (s != primary) all.push_back(MonitorOf(*s, screens.size()));
-    return all;
-  }
+  std::vector<Monitor> Monitors() override { return DesktopMonitors(); }
 
   ProgramPaths Program() override { return program_; }
   FileSystem& Files() override { return files_; }
@@ -184,26 +230,15 @@ class QtHost : public Host {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
   }
 
-  static Monitor MonitorOf(QScreen& screen, qsizetype screens) {
-    const QRect g = screen.geometry();
-    Monitor m{{g.x(), g.y(), g.width(), g.height()}, screen.availableGeometry().height()};
-    // With several monitors the toolkit gives each its whole height: the
-    // panels that stand on this one are taken off here.
-    ::_XDisplay* d = ToolkitDisplay();
-    if (d && screens >= 2) {
-      const double scale = screen.devicePixelRatio();
-      const Rect device{g.x(), g.y(), static_cast<int>(std::lround(g.width() * scale)),
-                        static_cast<int>(std::lround(g.height() * scale))};
-      m.workAreaHeight = x11::WorkAreaHeight(d, device, scale);
-    }
-    return m;
-  }
-
   QApplication app_;
   ProgramFacts facts_;
+  // Taken as the program starts, before anything can replace its file: asked
+  // at the exit, /proc would name whatever stands there then, or
+  // "quibbet (deleted)".
   ProgramPaths program_;
   posix::Files files_;
-  std::unique_ptr<KeyFeed> keys_;
+  std::unique_ptr<QtKeyFeed> keys_;
+  int runningTimers_ = 0;
   bool direct_ = false;
   LoopEvents* loop_ = nullptr;
   KeyEvents* keyEvents_ = nullptr;
@@ -215,6 +250,7 @@ void DisplayGone() {
   static bool ran = false;
   if (!ran) {
     ran = true;
+    Say("lost display " + gDisplayName + ": its server went away");
     if (gEndings) gEndings->DisplayLost();
   }
   std::fflush(nullptr);
@@ -226,7 +262,11 @@ void DisplayGone() {
 namespace host {
 
 std::unique_ptr<Host> Make(int& argc, char** argv, const ProgramFacts& facts) {
-  if (!qt::ChooseWindowSystem(argc, argv, facts.name)) return nullptr;
+  const std::string speaker = qt::Speaker(argc, argv, facts.name);
+  const std::optional<std::string> platformOption = qt::TakeWindowSystemOptions(argc, argv);
+  if (!qt::ChooseWindowSystem(speaker)) return nullptr;
+  qt::SortToolkitMessages(speaker, platformOption);
+  qt::IgnoreOddScaleFactor();
   qt::ChooseEventLoop();
   qt::LoadNoInputMethod();
   qt::StartNoSessionBus();

@@ -54,6 +54,7 @@ class TestWindow : public Window {
   void SetGeometry(Rect r) override { geometry = r; }
   double Scale() const override { return scale; }
   bool Visible() const override { return visible; }
+  bool Placed() const override { return visible && !placing; }
   void SetVisible(bool v) override { visible = v; }
   void Close() override { visible = false; }
   void SetTitle(const std::string& t) override { title = t; }
@@ -89,6 +90,8 @@ class TestWindow : public Window {
   Rect geometry;
   double scale = 1;
   bool visible = false, borderless = false, inTaskbar = true, above = false;
+  // The window system is still putting the shown window in its place.
+  bool placing = false;
   bool shaped = false;
   std::vector<Rect> shape;
   std::string title;

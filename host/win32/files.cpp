@@ -325,6 +325,19 @@ bool UnderProgramFiles(const std::wstring& folder) {
   return std::any_of(std::begin(roots), std::end(roots), [&](const std::wstring& r) { return Inside(here, r); });
 }
 
+// The system's own words for the last error, on one line.
+std::string LastErrorText() {
+  const DWORD code = GetLastError();
+  wchar_t* text = nullptr;
+  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string said = n && text ? Utf8(std::wstring_view(text, n)) : "error " + std::to_string(code);
+  if (text) LocalFree(text);
+  while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' ' || said.back() == '.'))
+    said.pop_back();
+  return said;
+}
+
 }  // namespace
 
 bool Files::Read(const std::string& path, std::uint64_t limit, const std::function<bool(ByteSource&)>& read) {
@@ -338,50 +351,68 @@ bool Files::Read(const std::string& path, std::uint64_t limit, const std::functi
 }
 
 bool Files::Replace(const std::string& path, std::uint64_t limit,
-                    const std::function<FilePlan(ByteSource* old)>& plan) {
+                    const std::function<FilePlan(ByteSource* old)>& plan, std::string& whyNot) {
+  // Each refusal says which step failed, with the system's own reason.
+  auto fail = [&](const char* step) {
+    whyNot = std::string(step) + ": " + LastErrorText();
+    return false;
+  };
   const std::optional<std::wstring> native = Native(path);
-  if (!native) return false;
+  if (!native) {
+    whyNot = "the path is no valid UTF-8";
+    return false;
+  }
   const std::wstring target = FinalPath(*native);
   Handle lock;
-  if (!TakeTurn(target, lock)) return false;
+  if (!TakeTurn(target, lock)) return fail("cannot take its lock");
   // Writers that do not lock may make or change the file meanwhile: a file
   // made under us is read again, one changed under us is not overwritten.
   for (int attempt = 0; attempt < 3; ++attempt) {
     Handle old;
     BY_HANDLE_FILE_INFORMATION before;
     const Open open = OpenForReading(target, limit, old, before);
-    if (open == Open::kFailed) return false;
+    if (open == Open::kFailed) return fail("cannot read it");
     if (open == Open::kMissing) {
       const FilePlan made = plan(nullptr);
-      if (!made.ok) return false;
+      if (!made.ok) {
+        whyNot = made.whyNot;
+        return false;
+      }
       std::wstring temp;
       Handle out = MakeTemp(target, FILE_ATTRIBUTE_NORMAL, temp);
-      if (!out.ok()) return false;
+      if (!out.ok()) return fail("cannot make a new file beside it");
       bool filled = true;
       for (const FileEdit& e : made.edits) filled = filled && WriteAll(out.get(), e.text);
-      if (!Finish(out, filled)) return false;
+      if (!Finish(out, filled)) return fail("cannot write the new file");
       const Moved m = MoveInto(temp, target, false);
       if (m == Moved::kExists) continue;
-      return m == Moved::kOk;
+      return m == Moved::kOk || fail("cannot put the new file in its place");
     }
-    if (!MayReplace(target, before)) return false;
+    if (!MayReplace(target, before)) {
+      whyNot = "it is read-only";
+      return false;
+    }
     HandleSource source(old.get());
     const FilePlan planned = plan(&source);
-    if (!planned.ok) return false;
+    if (!planned.ok) {
+      whyNot = planned.whyNot;
+      return false;
+    }
     if (planned.unchanged) return true;
     // The new file looks as the old one did to a folder's listing.
     const DWORD kept = before.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
     std::wstring temp;
     Handle out = MakeTemp(target, kept ? kept : FILE_ATTRIBUTE_NORMAL, temp);
-    if (!out.ok()) return false;
+    if (!out.ok()) return fail("cannot make a new file beside it");
     bool filled = CopyWithEdits(source, SizeOf(before), planned.edits, out.get());
     BY_HANDLE_FILE_INFORMATION after;
     filled = filled && GetFileInformationByHandle(old.get(), &after) && SameState(before, after);
-    if (!Finish(out, filled)) return false;
+    if (!Finish(out, filled)) return fail("cannot write the new file");
     old.Close();
-    return MoveInto(temp, target, true) == Moved::kOk;
+    return MoveInto(temp, target, true) == Moved::kOk || fail("cannot put the new file in its place");
   }
+  whyNot = "other writers kept changing it";
   return false;
 }
 
@@ -410,9 +441,12 @@ bool Files::CanCreateBeside(const std::string& file) {
 
 // The folders are made with the access list they inherit: under the user's
 // application data, the user's own.
-bool Files::MakeFoldersFor(const std::string& file) {
+bool Files::MakeFoldersFor(const std::string& file, std::string& whyNot) {
   const std::optional<std::wstring> native = Native(file);
-  if (!native) return false;
+  if (!native) {
+    whyNot = "the path is no valid UTF-8";
+    return false;
+  }
   const std::wstring own = Folder(*native);
   const std::wstring above = Folder(own);
   auto make = [](const std::wstring& folder) {
@@ -420,7 +454,9 @@ bool Files::MakeFoldersFor(const std::string& file) {
     const DWORD attributes = GetFileAttributesW(folder.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
   };
-  return make(above) && make(own);
+  if (make(above) && make(own)) return true;
+  whyNot = "cannot make its folder: " + LastErrorText();
+  return false;
 }
 
 std::string Files::Join(const std::string& folder, const std::string& name) {

@@ -22,10 +22,10 @@ class Files : public FileSystem {
   std::string Join(const std::string& folder, const std::string& name) override;
   bool Read(const std::string& path, std::uint64_t limit, const std::function<bool(ByteSource&)>& read) override;
   bool Replace(const std::string& path, std::uint64_t limit,
-               const std::function<FilePlan(ByteSource* old)>& plan) override;
+               const std::function<FilePlan(ByteSource* old)>& plan, std::string& whyNot) override;
   bool IsFile(const std::string& path) override;
   bool CanCreateBeside(const std::string& file) override;
-  bool MakeFoldersFor(const std::string& file) override;
+  bool MakeFoldersFor(const std::string& file, std::string& whyNot) override;
   std::vector<std::string> UserSettingsFolders() override;
 
  private:

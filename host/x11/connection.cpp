@@ -19,4 +19,9 @@ void OnConnectionLost(void (*lost)()) {
   XSetIOErrorHandler(ConnectionLost);
 }
 
+std::string DisplayName(::Display* d) {
+  const char* name = DisplayString(d);
+  return name ? name : "";
+}
+
 }  // namespace host::x11

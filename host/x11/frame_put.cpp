@@ -99,24 +99,38 @@ void AskAboutWindow(xcb_connection_t* c, std::uint32_t w) {
   if (c && w != 0) Fit(c, w);
 }
 
-Put PutFrame(xcb_connection_t* c, std::uint32_t w, const FrameView& frame, Rect area) {
+Put PutFrame(xcb_connection_t* c, std::uint32_t w, const FrameView& frame, Rect area, int scale) {
   // Nothing sent on a dead connection ever fails: the toolkit would go on
   // handling the events it still holds, each putting a frame, for ever.
   if (xcb_connection_has_error(c)) return Put::kConnectionLost;
-  if (!WindowFits(c, w)) return Put::kNotHere;
+  if (scale < 1 || !WindowFits(c, w)) return Put::kNotHere;
   const int left = std::max(area.x, 0), top = std::max(area.y, 0);
-  const int width = std::min(area.x + area.width, frame.width) - left;
-  const int height = std::min(area.y + area.height, frame.height) - top;
-  if (width <= 0 || height <= 0) return Put::kDone;
+  const int across = std::min(area.x + area.width, frame.width) - left;
+  const int down = std::min(area.y + area.height, frame.height) - top;
+  if (across <= 0 || down <= 0) return Put::kDone;
+  // In the window's device pixels.
+  const int width = across * scale, height = down * scale;
   const std::size_t line = static_cast<std::size_t>(width) * 4;
-  // Rows of the frame's whole width go from its pixels as they lie; the rows
-  // of a narrower part are gathered first, a few hundred bytes a tick.
+  // Rows of the frame's whole width at one device pixel a pixel go from its
+  // pixels as they lie; the rows of a narrower part, or of an enlarged one,
+  // are gathered first, a few hundred bytes a tick at one device pixel a
+  // pixel.
   static std::vector<std::uint32_t> gathered;
-  const bool whole = width == frame.width && frame.stride == frame.width;
+  const bool whole = scale == 1 && across == frame.width && frame.stride == frame.width;
   if (!whole) {
     gathered.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    auto* to = reinterpret_cast<std::uint8_t*>(gathered.data());
-    for (int y = 0; y < height; ++y, to += line) std::memcpy(to, frame.Row(top + y) + left, line);
+    std::uint32_t* to = gathered.data();
+    for (int y = top; y < top + down; ++y) {
+      const std::uint32_t* from = frame.Row(y) + left;
+      if (scale == 1) {
+        std::memcpy(to, from, line);
+        to += width;
+        continue;
+      }
+      std::uint32_t* row = to;
+      for (int x = 0; x < across; ++x, to += scale) std::fill_n(to, scale, from[x]);
+      for (int again = 1; again < scale; ++again, to += width) std::memcpy(to, row, line);
+    }
   }
   const auto rowAt = [&](int y) -> const std::uint8_t* {
     if (whole) return reinterpret_cast<const std::uint8_t*>(frame.Row(top + y));
@@ -124,13 +138,16 @@ Put PutFrame(xcb_connection_t* c, std::uint32_t w, const FrameView& frame, Rect 
   };
   // A request holds at most the server's maximum length: larger frames go in
   // bands of whole rows. The game's 32 x 32 frame is one request.
-  const std::size_t room = static_cast<std::size_t>(xcb_get_maximum_request_length(c)) * 4 - 24;
-  const int rows = static_cast<int>(std::max<std::size_t>(1, room / line));
+  // A connection that broke since the check above answers 0 here.
+  const std::size_t words = xcb_get_maximum_request_length(c);
+  if (words == 0) return Put::kConnectionLost;
+  const std::size_t room = words * 4 > 24 ? words * 4 - 24 : 0;
+  const int rows = static_cast<int>(std::clamp<std::size_t>(room / line, 1, static_cast<std::size_t>(height)));
   for (int y = 0; y < height; y += rows) {
     const int band = std::min(rows, height - y);
     xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, Gc(c, w), static_cast<std::uint16_t>(width),
-                  static_cast<std::uint16_t>(band), static_cast<std::int16_t>(left),
-                  static_cast<std::int16_t>(top + y), 0, 24,
+                  static_cast<std::uint16_t>(band), static_cast<std::int16_t>(left * scale),
+                  static_cast<std::int16_t>(top * scale + y), 0, 24,
                   static_cast<std::uint32_t>(line * static_cast<std::size_t>(band)), rowAt(y));
   }
   xcb_flush(c);

@@ -14,7 +14,7 @@ namespace host::x11 {
 
 // Whether frames can be put this way on the connection: its screens are
 // 24-bit TrueColor with pixels laid out as the frames' 32-bit pixels are.
-// (Whether the display is scaled is the caller's to ask.)
+// (Whether the display is scaled, and by how much, is the caller's to ask.)
 bool CanPutFrames(xcb_connection_t* c);
 
 // Asks the server about a new X window at once, so that its first frame,
@@ -22,10 +22,12 @@ bool CanPutFrames(xcb_connection_t* c);
 void AskAboutWindow(xcb_connection_t* c, std::uint32_t window);
 
 enum class Put { kDone, kNotHere, kConnectionLost };
-// Puts the pixels of `area` (the whole frame, or a part of it) where they lie
-// in `frame`, with `frame` at the top-left of the X window; an empty area
-// sends nothing. kNotHere when the window is not of the screen's depth, and
-// kConnectionLost on a dead connection: then nothing was sent.
-Put PutFrame(xcb_connection_t* c, std::uint32_t window, const FrameView& frame, Rect area);
+// Puts the pixels of `area` (the whole frame, or a part of it, in frame
+// pixels) where they lie in `frame`, with `frame` at the top-left of the X
+// window; an empty area sends nothing. Each frame pixel is put as a block of
+// `scale` x `scale` device pixels (scale >= 1), as a toolkit enlarges an
+// image by whole pixels. kNotHere when the window is not of the screen's
+// depth, and kConnectionLost on a dead connection: then nothing was sent.
+Put PutFrame(xcb_connection_t* c, std::uint32_t window, const FrameView& frame, Rect area, int scale);
 
 }  // namespace host::x11

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include <xcb/xcb.h>
 // X11's headers define macros that clash with other headers: they come last.
@@ -26,11 +28,9 @@ struct Reserved {
 std::vector<Reserved> PanelReservations(::Display* d) {
   std::vector<Reserved> found;
   const ::Window root = DefaultRootWindow(d);
-  ::Window rootReturn;
-  int x, y;
-  unsigned int width = 0, height = 0, border, depth;
-  if (!XGetGeometry(d, root, &rootReturn, &x, &y, &width, &height, &border, &depth)) return found;
-  const int w = static_cast<int>(width), h = static_cast<int>(height);
+  const Size size = RootSize(d);
+  if (size.width <= 0 || size.height <= 0) return found;
+  const int w = size.width, h = size.height;
   for (long client : Property32(d, root, "_NET_CLIENT_LIST", XA_WINDOW)) {
     const auto window = static_cast<::Window>(client);
     std::vector<long> s = Property32(d, window, "_NET_WM_STRUT_PARTIAL", XA_CARDINAL);
@@ -74,6 +74,14 @@ std::vector<long> Property32(::Display* d, unsigned long w, const char* name, un
   }
   if (data) XFree(data);
   return values;
+}
+
+Size RootSize(::Display* d) {
+  ::Window rootReturn;
+  int x, y;
+  unsigned int width = 0, height = 0, border, depth;
+  if (!XGetGeometry(d, DefaultRootWindow(d), &rootReturn, &x, &y, &width, &height, &border, &depth)) return {};
+  return {static_cast<int>(width), static_cast<int>(height)};
 }
 
 bool WindowManagerRuns(::Display* d) {
@@ -144,13 +152,23 @@ bool AskWindowManagerToMove(::Display* d, unsigned long window, Point at) {
   return sent;
 }
 
-bool LeftButtonDown(::Display* d) {
+std::optional<Point> PlaceOnScreen(::Display* d, unsigned long window) {
+  ::Window child;
+  int x = 0, y = 0;
+  if (!XTranslateCoordinates(d, static_cast<::Window>(window), DefaultRootWindow(d), 0, 0, &x, &y, &child))
+    return std::nullopt;
+  return Point{x, y};
+}
+
+Pointer PointerNow(::Display* d) {
   ::Window root, child;
-  int rx, ry, wx, wy;
+  int rx = 0, ry = 0, wx, wy;
   unsigned int mask = 0;
   XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
-  return (mask & Button1Mask) != 0;
+  return {{rx, ry}, (mask & Button1Mask) != 0};
 }
+
+bool LeftButtonDown(::Display* d) { return PointerNow(d).leftDown; }
 
 CloseRequests::CloseRequests(xcb_connection_t* c) {
   // Both asked before either answer is awaited: one round trip.
@@ -166,6 +184,81 @@ std::uint32_t CloseRequests::WindowToClose(const void* message) const {
   const auto* m = static_cast<const xcb_client_message_event_t*>(message);
   if (m->format != 32 || m->type != protocols_ || m->data.data32[0] != close_) return 0;
   return m->window;
+}
+
+PlaceReports::PlaceReports(xcb_connection_t* c) {
+  for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem; xcb_screen_next(&it)) roots_.push_back(it.data->root);
+}
+
+PlaceReport PlaceReports::Read(const void* message) const {
+  const auto* event = static_cast<const xcb_generic_event_t*>(message);
+  PlaceReport r;
+  // Only what a window is told of itself: events of the same kinds come to
+  // a parent about its children.
+  const auto about = [&](xcb_window_t to, xcb_window_t window, PlaceReport::Kind kind) {
+    if (to != window) return;
+    r.kind = kind;
+    r.window = window;
+  };
+  switch (event->response_type & 0x7F) {
+    case XCB_MAP_NOTIFY: {
+      const auto* e = static_cast<const xcb_map_notify_event_t*>(message);
+      about(e->event, e->window, PlaceReport::Kind::kMapped);
+      break;
+    }
+    case XCB_UNMAP_NOTIFY: {
+      const auto* e = static_cast<const xcb_unmap_notify_event_t*>(message);
+      about(e->event, e->window, PlaceReport::Kind::kUnmapped);
+      break;
+    }
+    case XCB_REPARENT_NOTIFY: {
+      const auto* e = static_cast<const xcb_reparent_notify_event_t*>(message);
+      about(e->event, e->window, PlaceReport::Kind::kReparented);
+      r.parent = e->parent;
+      r.intoFrame = std::find(roots_.begin(), roots_.end(), e->parent) == roots_.end();
+      break;
+    }
+    case XCB_CONFIGURE_NOTIFY: {
+      const auto* e = static_cast<const xcb_configure_notify_event_t*>(message);
+      about(e->event, e->window, PlaceReport::Kind::kConfigured);
+      r.sent = (event->response_type & 0x80) != 0;
+      break;
+    }
+    default:
+      break;
+  }
+  return r;
+}
+
+bool StandsWhereAsked(xcb_connection_t* c, std::uint32_t window) {
+  const xcb_get_property_cookie_t hintsAsked =
+      xcb_get_property(c, 0, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, 18);
+  const xcb_get_geometry_cookie_t geometryAsked = xcb_get_geometry(c, window);
+  xcb_get_property_reply_t* hints = xcb_get_property_reply(c, hintsAsked, nullptr);
+  xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, geometryAsked, nullptr);
+  std::optional<std::pair<std::int32_t, std::int32_t>> asked;
+  // flags, then x and y: what USPosition or PPosition say the window asked.
+  constexpr std::uint32_t kPosition = 1 | 4;
+  if (hints && hints->format == 32 && xcb_get_property_value_length(hints) >= 3 * 4) {
+    const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(hints));
+    if (v[0] & kPosition) asked.emplace(static_cast<std::int32_t>(v[1]), static_cast<std::int32_t>(v[2]));
+  }
+  bool there = false;
+  if (asked && geometry) {
+    xcb_translate_coordinates_reply_t* at =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, geometry->root, 0, 0), nullptr);
+    there = at && at->same_screen && at->dst_x == asked->first && at->dst_y == asked->second;
+    std::free(at);
+  }
+  std::free(hints);
+  std::free(geometry);
+  return there;
+}
+
+void WatchFrame(xcb_connection_t* c, std::uint32_t frame) {
+  const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  xcb_change_window_attributes(c, frame, XCB_CW_EVENT_MASK, &mask);
+  xcb_flush(c);
 }
 
 int WorkAreaHeight(::Display* d, Rect monitor, double scale) {

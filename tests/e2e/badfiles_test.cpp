@@ -31,9 +31,13 @@ namespace fs = std::filesystem;
 // entry is name=value, names are matched without regard to case and with
 // blanks around them ignored, the first entry of a name counts; the value read
 // ends at a NUL, is cut to 510 characters and loses its outer spaces. A file
-// of a megabyte or more reads as none at all.
+// of a megabyte or more reads as none at all, and so does one that starts
+// with a UTF-16 byte order mark; a UTF-8 one is no part of the first line.
 
 constexpr std::size_t kSizeLimit = 1 << 20;
+const std::string kUtf8Mark = "\xEF\xBB\xBF";
+
+bool Utf16(const std::string& file) { return file.rfind("\xFF\xFE", 0) == 0 || file.rfind("\xFE\xFF", 0) == 0; }
 
 std::string Trimmed(std::string s, const char* blanks) {
   const auto first = s.find_first_not_of(blanks);
@@ -57,7 +61,7 @@ struct IniLine {
 // The file's headers and entries, in order; other lines are left out.
 std::vector<IniLine> Parse(const std::string& file) {
   std::vector<IniLine> lines;
-  std::size_t begin = 0;
+  std::size_t begin = file.rfind(kUtf8Mark, 0) == 0 ? kUtf8Mark.size() : 0;
   while (begin < file.size()) {
     std::size_t end = file.find('\n', begin);
     const std::size_t next = end == std::string::npos ? file.size() : end + 1;
@@ -110,7 +114,7 @@ double Val(const std::string& text) {
 // Where the window stands after start-up with this file, in screen pixels;
 // nothing means centred.
 std::optional<std::array<int, 2>> PlaceFrom(const std::optional<std::string>& file) {
-  if (!file || file->size() >= kSizeLimit) return std::nullopt;
+  if (!file || file->size() >= kSizeLimit || Utf16(*file)) return std::nullopt;
   const std::string x = ReadValue(*file, "X");
   if (x.empty()) return std::nullopt;
   return std::array{TwipsToPixels(Val(x)), TwipsToPixels(Val(ReadValue(*file, "Y")))};
@@ -175,6 +179,25 @@ const BadFile kCases[] = {
        using namespace std::string_literals;
        return "\0\0junk\0\r\n"s + StoredPlace(w.x, w.y) + "\0"s;
      }},
+    {"Utf8ByteOrderMark",
+     [](const ProgramCopy& copy) -> std::optional<std::string> {
+       const std::string bytes = kUtf8Mark + "[Data]\r\nX=1500\r\nY=3000";
+       copy.WriteIni(bytes);
+       return bytes;
+     },
+     // Read through the mark, and kept: the place goes where the section is.
+     [](const std::string&, const Written& w) -> std::optional<std::string> {
+       return kUtf8Mark + "[Data]\r\nX=" + w.x + "\r\nY=" + w.y;
+     }},
+    {"Utf16Text",
+     [](const ProgramCopy& copy) -> std::optional<std::string> {
+       std::string bytes = "\xFF\xFE";
+       for (const char c : std::string("[Data]\r\nX=1500\r\nY=3000\r\n")) bytes += std::string{c, '\0'};
+       copy.WriteIni(bytes);
+       return bytes;
+     },
+     // No text of ours: it reads as no file, and nothing is added to it.
+     nullptr},
     {"DirectoryInItsPlace",
      [](const ProgramCopy& copy) -> std::optional<std::string> {
        fs::create_directory(copy.IniPath());

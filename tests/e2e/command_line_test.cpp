@@ -133,6 +133,8 @@ void PrintTo(const Geometry& g, std::ostream* os) {
 const Geometry kGeometries[] = {
     {"Offsets", {"-geometry", "+100+50"}, [](int) { return 100; }, [](int) { return 50; }},
     {"DoubleDashJoined", {"--geometry=+7+9"}, [](int) { return 7; }, [](int) { return 9; }},
+    {"Joined", {"-geometry=+11+13"}, [](int) { return 11; }, [](int) { return 13; }},
+    {"DoubleDash", {"--geometry", "+15+17"}, [](int) { return 15; }, [](int) { return 17; }},
     {"SizeIsLeftAside", {"-geometry", "64x48+20+30"}, [](int) { return 20; }, [](int) { return 30; }},
     {"FromTheBottomRight", {"-geometry", "-0-0"}, [](int w) { return w - kSize; }, [](int h) { return h - kSize; }},
     {"FromTheRight", {"-geometry", "-10+5"}, [](int w) { return w - kSize - 10; }, [](int) { return 5; }},
@@ -155,17 +157,26 @@ INSTANTIATE_TEST_SUITE_P(Geometries, Placed, ::testing::ValuesIn(kGeometries),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The toolkit's own options pick the server and the platform; the game's
-// window and its global keys both follow them, not $DISPLAY.
+// window and its global keys both follow them, not $DISPLAY. Each option the
+// help lists works in every spelling: one dash or two, the value after a
+// space or after "=".
 struct ToolkitCase {
   const char* name;
   std::map<std::string, std::string> env;
-  std::vector<std::string> args;  // "DISPLAY" stands for the session's display
+  std::vector<std::string> args;  // "DISPLAY" in one stands for the session's display
 };
 
 const ToolkitCase kToolkitCases[] = {
     {"Display", {{"DISPLAY", ""}}, {"-display", "DISPLAY"}},
     {"DoubleDashDisplay", {{"DISPLAY", ""}}, {"--display", "DISPLAY"}},
+    {"DisplayJoined", {{"DISPLAY", ""}}, {"-display=DISPLAY"}},
+    {"DoubleDashDisplayJoined", {{"DISPLAY", ""}}, {"--display=DISPLAY"}},
+    // The command line's display wins over the environment's.
+    {"DisplayOverTheEnvironment", {{"DISPLAY", ":99"}}, {"--display=DISPLAY"}},
     {"PlatformOverTheEnvironment", {{"QT_QPA_PLATFORM", "offscreen"}}, {"-platform", "xcb"}},
+    {"DoubleDashPlatform", {{"QT_QPA_PLATFORM", "offscreen"}}, {"--platform", "xcb"}},
+    {"PlatformJoined", {{"QT_QPA_PLATFORM", "offscreen"}}, {"-platform=xcb"}},
+    {"DoubleDashPlatformJoined", {{"QT_QPA_PLATFORM", "offscreen"}}, {"--platform=xcb"}},
 };
 
 void PrintTo(const ToolkitCase& c, std::ostream* os) {
@@ -178,7 +189,7 @@ class ToolkitOptions : public GameTest, public ::testing::WithParamInterface<Too
 TEST_P(ToolkitOptions, ChooseWhereTheWindowAndTheKeysAre) {
   std::vector<std::string> args = GetParam().args;
   for (auto& a : args)
-    if (a == "DISPLAY") a = X().DisplayName();
+    if (const auto at = a.find("DISPLAY"); at != std::string::npos) a.replace(at, 7, X().DisplayName());
   ASSERT_NO_FATAL_FAILURE(StartGame({.env = GetParam().env, .args = args}));
   const WindowInfo w = Settled();
   Capture c;
@@ -199,6 +210,64 @@ TEST_P(ToolkitOptions, ChooseWhereTheWindowAndTheKeysAre) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, ToolkitOptions, ::testing::ValuesIn(kToolkitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A platform the toolkit does not have is a bad value like any other: one
+// line that names it and where it was named, status 2, and no abort with the
+// toolkit's advice to reinstall. The display is there, so that only the
+// platform can be wrong. Named by the environment, it is no mistake on the
+// command line: the same line, and the status of a failed start.
+struct PlatformCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::map<std::string, std::string> env;
+  const char* namedBy;
+  int code;
+};
+
+void PrintTo(const PlatformCase& c, std::ostream* os) { *os << c.name; }
+
+const PlatformCase kUnknownPlatforms[] = {
+    {"Separate", {"-platform", "nosuch"}, {}, "(-platform)", 2},
+    {"DoubleDash", {"--platform", "nosuch"}, {}, "(--platform)", 2},
+    {"Joined", {"-platform=nosuch"}, {}, "(-platform)", 2},
+    {"DoubleDashJoined", {"--platform=nosuch"}, {}, "(--platform)", 2},
+    {"OverAKnownOneInTheEnvironment", {"--platform=nosuch"}, {{"QT_QPA_PLATFORM", "xcb"}}, "(--platform)", 2},
+    {"InTheEnvironment", {}, {{"QT_QPA_PLATFORM", "nosuch"}}, "(QT_QPA_PLATFORM)", 1},
+};
+
+class UnknownPlatform : public XSessionTest, public ::testing::WithParamInterface<PlatformCase> {
+ protected:
+  XSession::Options SessionOptions() const override { return {.windowManager = false}; }
+};
+
+TEST_P(UnknownPlatform, IsOneLine) {
+  const PlatformCase& c = GetParam();
+  support::ScratchDir dir("quibbet-cli");
+  LaunchOptions how;
+  how.argv = {ProgramPath("E2E_PATH_QUIBBET", E2E_PATH_QUIBBET).string()};
+  how.argv.insert(how.argv.end(), c.args.begin(), c.args.end());
+  how.env = X().Env();
+  how.env["XDG_RUNTIME_DIR"] = dir.path().string();
+  how.unsetEnv = {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+  for (const auto& [name, value] : c.env) how.env[name] = value;
+  how.stdoutPath = dir.path() / "stdout";
+  how.stderrPath = dir.path() / "stderr";
+  how.workingDir = dir.path();
+  Process p(how);
+  const auto status = p.WaitForExit();
+  ASSERT_TRUE(status) << "still running";
+  EXPECT_TRUE(status->exited && status->code == c.code) << Describe(*status) << "\n" << p.Output();
+  EXPECT_EQ(p.Stdout(), "");
+  const auto lines = Lines(p.Stderr());
+  ASSERT_EQ(lines.size(), 1u) << p.Stderr();
+  EXPECT_TRUE(StartsWith(lines[0], "quibbet: unknown platform 'nosuch' ")) << lines[0];
+  EXPECT_NE(lines[0].find(c.namedBy), std::string::npos) << lines[0];
+  // What there is to choose from instead.
+  EXPECT_NE(lines[0].find("xcb"), std::string::npos) << lines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, UnknownPlatform, ::testing::ValuesIn(kUnknownPlatforms),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -67,22 +68,83 @@ TEST_F(Identity, TheWindowCarriesTheProgramsNameAndIconAndKeepsItsTitle) {
   EXPECT_EQ(differ, 0);
 }
 
+// ------------------------------------------------------------ names in every locale
+
+// The names a window manager shows, whatever the user's locale: _NET_WM_NAME
+// in UTF-8, and WM_NAME for the older window managers in the encoding it
+// names, Latin-1 text as STRING and the rest as COMPOUND_TEXT. A fresh system
+// has no LANG at all.
+struct Locale {
+  const char* name;
+  std::map<std::string, std::string> env;
+};
+
+void PrintTo(const Locale& l, std::ostream* os) { *os << l.name; }
+
+const std::vector<std::string> kLocaleVariables = {"LANG", "LANGUAGE", "LC_ALL", "LC_CTYPE", "LC_MESSAGES"};
+
+class NamesInEveryLocale : public GameTest, public ::testing::WithParamInterface<Locale> {};
+
+TEST_P(NamesInEveryLocale, AreRightInTheUsersLocale) {
+  ASSERT_NO_FATAL_FAILURE(StartGame({.env = GetParam().env, .unsetEnv = kLocaleVariables}));
+  const WindowInfo game = X().Describe(window_);
+  EXPECT_EQ(game.netTitle, "Form1") << game;
+  EXPECT_EQ(game.legacyTitle, "Form1") << game;
+  EXPECT_EQ(game.legacyEncoding, "STRING") << game;
+
+  // The version dialog: its name is Japanese.
+  const Rect at = X().Describe(window_).geometry;
+  ASSERT_TRUE(X().MouseMove(at.x, at.y + kSize / 2));  // column 0: the form's own surface, never a wall
+  ASSERT_TRUE(X().Click(3));
+  ASSERT_TRUE(WaitForPopupMenu());
+  for (const char* key : {"Up", "Up", "Return"}) ASSERT_TRUE(X().Key(key));  // バージョン情報
+  const auto dialog = X().WaitForWindow({.title = "バージョン情報", .pid = game_->Pid()});
+  ASSERT_TRUE(dialog) << "no window named \"バージョン情報\" came up";
+  const WindowInfo d = X().Describe(*dialog);
+  EXPECT_EQ(d.netTitle, "バージョン情報") << d;
+  EXPECT_EQ(d.legacyEncoding, "COMPOUND_TEXT") << d;
+  EXPECT_EQ(d.legacyTitle, "バージョン情報") << d;
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, NamesInEveryLocale,
+                         ::testing::Values(Locale{"NoLocaleSet", {}}, Locale{"TheCLocale", {{"LC_ALL", "C"}}},
+                                           Locale{"CUtf8", {{"LANG", "C.UTF-8"}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ------------------------------------------------------------ no session bus
 
 // Where the desktop has no D-Bus session bus, D-Bus autolaunches one for
-// whoever asks (dbus-launch, which leaves a daemon running for the display).
-// The toolkit asks as a window is shown: the Qt floor window shows that the
-// stand-in found first on PATH is run; the game runs nothing.
+// whoever asks (dbus-launch, which leaves a daemon running for the display),
+// on a machine that has a machine id. The toolkit asks as a window is shown:
+// the Qt floor window shows that the stand-in found first on PATH is run;
+// the game runs nothing. Both get a machine id of the test's own, so that a
+// fresh system without one (no /etc/machine-id before its first boot) shows
+// the same.
 class NoSessionBus : public GameTest {
  protected:
-  // A dbus-launch that tells it ran and starts nothing; first on PATH.
+  // A dbus-launch that tells it ran and starts nothing, first on PATH, and
+  // the machine id.
   std::map<std::string, std::string> WithStandIn(const std::filesystem::path& told) {
     const std::filesystem::path bin = copy_.Folder() / "bin";
     std::filesystem::create_directories(bin);
     support::WriteBytes(bin / "dbus-launch", "#!/bin/sh\necho \"$@\" >> '" + told.string() + "'\nexit 1\n");
     std::filesystem::permissions(bin / "dbus-launch", std::filesystem::perms::owner_all);
     const char* path = std::getenv("PATH");
-    return {{"PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin")}};
+    return {{"PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin")},
+            {"LD_PRELOAD", ProgramPath("E2E_PATH_QUIBBET_MACHINE_ID", E2E_PATH_QUIBBET_MACHINE_ID).string()},
+            {"QUIBBET_MACHINE_ID_FILE", MachineId().string()}};
+  }
+
+  // 32 hexadecimal digits and a line end, as D-Bus writes one.
+  std::filesystem::path MachineId() {
+    const std::filesystem::path id = copy_.Folder() / "machine-id";
+    if (!std::filesystem::exists(id)) {
+      std::random_device random;
+      std::string digits;
+      for (int i = 0; i < 32; ++i) digits += "0123456789abcdef"[random() % 16];
+      support::WriteBytes(id, digits + "\n");
+    }
+    return id;
   }
 };
 
@@ -91,7 +153,9 @@ TEST_F(NoSessionBus, TheGameHasNoneStarted) {
   const ProgramCopy floor(ProgramPath("E2E_PATH_QUIBBET_FLOOR", E2E_PATH_QUIBBET_FLOOR));
   const auto shown = X().Launch(floor.Executable(), floor.Folder(), WithStandIn(byFloor));
   ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(byFloor); }, kStartTimeout))
-      << "the toolkit no longer asks for a session bus when a window is shown: this test shows nothing";
+      << "the toolkit no longer asks for a session bus when a window is shown, or D-Bus no longer reads the "
+         "machine id given to it: this test shows nothing\n"
+      << shown->Output();
 
   const std::filesystem::path byGame = copy_.Folder() / "game-ran-dbus-launch";
   // The toolkit asks before the window's first frame is put.
@@ -106,6 +170,10 @@ struct Unopened {
   std::map<std::string, std::string> env;  // besides a private XDG_RUNTIME_DIR
   bool stopServer;                          // DISPLAY names a server that accepts and never answers
   std::string named;                        // what the line names
+  // A screen the running server does not have (it has screen 0 alone), named
+  // in DISPLAY or, with `screenOption`, by -display.
+  std::string screen{};
+  bool screenOption = false;
 };
 
 void PrintTo(const Unopened& u, std::ostream* os) { *os << u.name; }
@@ -128,6 +196,15 @@ TEST_P(NoDisplay, OneLineNamesTheDisplayAndTheExitStatusIsOne) {
     o.env["DISPLAY"] = X().DisplayName();
     named = X().DisplayName();
     ASSERT_EQ(kill(X().ServerPid(), SIGSTOP), 0);
+  }
+  if (!u.screen.empty()) {
+    named = X().DisplayName() + u.screen;
+    if (u.screenOption) {
+      o.env["DISPLAY"] = X().DisplayName();
+      o.argv.insert(o.argv.end(), {"-display", named});
+    } else {
+      o.env["DISPLAY"] = named;
+    }
   }
   o.workingDir = copy.Folder();
   o.stdoutPath = copy.LogPath("out");
@@ -155,6 +232,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Unopened{"NeitherX11NorWayland", {}, false, "DISPLAY nor WAYLAND_DISPLAY"},
                       Unopened{"AnXServerThatDoesNotAnswer", {}, true, ""},
                       Unopened{"AnXDisplayWithNoServer", {{"DISPLAY", ":987"}}, false, "display :987"},
+                      Unopened{"AScreenTheServerDoesNotHaveByOption", {}, false, "", ".1", true},
+                      Unopened{"AScreenTheServerDoesNotHaveInDisplay", {}, false, "", ".7"},
                       Unopened{"NoCompositorOnTheWaylandSocket", {{"WAYLAND_DISPLAY", "quibbet-none"}}, false,
                                "quibbet-none"}),
     [](const auto& info) { return std::string(info.param.name); });

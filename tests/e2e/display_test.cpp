@@ -1,11 +1,20 @@
-// The game and its display: an X server that goes away under it, and a
-// display scaled up by Qt.
+// The game and its display: an X server that goes away under it, a bare
+// server that ends with its last client, and a display scaled up by Qt.
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
 
 #include "e2e.h"
 #include "game_frame.h"
 #include "game_test.h"
+
+// X11's headers define macros that clash with the harness's: they come last.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -68,6 +77,7 @@ TEST_P(ServerGone, TheGameEndsAndDoesNotSpin) {
     ASSERT_TRUE(WaitForPopupMenu()) << "no popup menu opened";
   }
 
+  const std::string display = X().DisplayName();
   const pid_t pid = game_->Pid();
   const auto before = CpuTime(pid);
   ASSERT_TRUE(before);
@@ -87,9 +97,15 @@ TEST_P(ServerGone, TheGameEndsAndDoesNotSpin) {
   // Ending with a complaint is right; a crash on the way out is not.
   EXPECT_TRUE(status.exited) << "the game ended by " << Describe(status) << "\n" << game_->Output();
   EXPECT_EQ(status.code, 1) << "a fatal end must not read as a clean one\n" << game_->Output();
+  const std::string err = game_->Stderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find(display), std::string::npos) << err;
   // A process that loops on a dead connection burns a whole core until the
   // deadline; one that notices and ends uses next to nothing.
   EXPECT_LT(used - *before, 1000ms) << "CPU time from the server's end to the game's";
+  // The place it had is kept: the centred one, no file having been there.
+  EXPECT_EQ(copy_.ReadIni(), "[Data]\r\nX=" + std::to_string(at_.x * kTwipsPerPixel) + "\r\nY=" +
+                                 std::to_string(at_.y * kTwipsPerPixel) + "\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(While, ServerGone, ::testing::Values(Doing::Waiting, Doing::Playing, Doing::InTheMenu),
@@ -99,52 +115,144 @@ INSTANTIATE_TEST_SUITE_P(While, ServerGone, ::testing::Values(Doing::Waiting, Do
                                                                  : std::string("InTheMenu");
                          });
 
+// A server that goes away while the toolkit starts, a few milliseconds in
+// (it talks to the server at length there, long before the window is up):
+// the game ends as on a display that was never there, in one line naming it
+// and with status 1, and the stored place stays as it was.
+TEST(ServerGoneAtTheStart, OneLineNamesTheDisplayAndTheExitStatusIsOne) {
+  ProgramCopy copy(ProgramPath("E2E_PATH_QUIBBET", E2E_PATH_QUIBBET));
+  const std::string ini = "[Data]\r\nX=1500\r\nY=3000\r\n";
+  for (int ms : {10, 11, 12, 13, 14})
+    for (int round = 1; round <= 4; ++round) {
+      SCOPED_TRACE(std::to_string(ms) + " ms after the start, round " + std::to_string(round));
+      copy.WriteIni(ini);
+      XSession x({.windowManager = false});
+      const auto game = x.Launch(copy.Executable(), copy.Folder());
+      std::this_thread::sleep_for(Millis(ms));
+      x.KillServer();
+      const auto status = game->WaitForExit();
+      ASSERT_TRUE(status) << "the game still runs without its server";
+      EXPECT_TRUE(status->exited && status->code == 1) << "the game ended with " << Describe(*status);
+      const std::string err = game->Stderr();
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+      EXPECT_NE(err.find(x.DisplayName()), std::string::npos) << err;
+      EXPECT_EQ(copy.ReadIni(), ini);
+    }
+}
+
+// ---------------------------------------------------------------- a bare server
+
+// Whether one of the process's threads has this name.
+bool HasThread(pid_t pid, const std::string& name) {
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string line;
+    if (std::getline(comm, line) && line == name) return true;
+  }
+  return false;
+}
+
+// An X server resets whenever its last client leaves, unless told not to (a
+// bare Xvfb, a server started by xinit); this one ends there instead, so a
+// start that leaves it with no client for a moment finds no server at all.
+// The check that the display answers must not be that moment.
+TEST(BareServer, TheGameNeverLeavesItWithNoClientOnTheWayToItsFirstFrame) {
+  XSession x({.windowManager = false, .endsWithLastClient = true});
+  ProgramCopy copy(ProgramPath("E2E_PATH_QUIBBET", E2E_PATH_QUIBBET));
+  const auto game = x.Launch(copy.Executable(), copy.Folder());
+  // The toolkit's X reader thread runs once its connection is made; only
+  // then does the test connect, or its connection would keep the server up.
+  const bool started = WaitUntil(
+      [&] { return HasThread(game->Pid(), "QXcbEventQueue") || !game->Running() || !x.ServerProcessRunning(); },
+      kStartTimeout);
+  ASSERT_TRUE(started) << "the toolkit never connected\n" << game->Output();
+  ASSERT_TRUE(x.ServerProcessRunning()) << "the server ended as the game started\n" << game->Output() << x.Logs();
+  ASSERT_TRUE(game->Running()) << game->Output();
+  ASSERT_TRUE(x.Connect());
+  const auto id = x.WaitForWindow({.title = "Form1", .pid = game->Pid()}, kStartTimeout);
+  ASSERT_TRUE(id) << "no window \"Form1\" appeared\n" << game->Output();
+  Capture c;
+  const bool drawn = WaitUntil([&] {
+    c = x.Grab(x.Describe(*id).geometry);
+    return c.area.width == kSize && FirstFrameMismatches(c, {0, 0, kSize, kSize}, kPlate).empty();
+  });
+  EXPECT_TRUE(drawn) << "the first frame differs:" << FirstFrameMismatches(c, {0, 0, kSize, kSize}, kPlate);
+  game->Kill();
+}
+
 // ---------------------------------------------------------------- scaling
 
-// The first place where a 2 x 2 block of device pixels, aligned to the
-// window, is not one colour; empty when every block is.
-std::string SplitBlock(const Capture& c) {
-  for (int y = 0; y < c.area.height; y += 2)
-    for (int x = 0; x < c.area.width; x += 2) {
+// The first place where a block of `scale` x `scale` device pixels, aligned
+// to the window, is not one colour; empty when every block is.
+std::string SplitBlock(const Capture& c, int scale) {
+  for (int y = 0; y < c.area.height; y += scale)
+    for (int x = 0; x < c.area.width; x += scale) {
       const std::uint32_t p = c.At(x, y);
-      if (c.At(x + 1, y) != p || c.At(x, y + 1) != p || c.At(x + 1, y + 1) != p)
-        return "the block at (" + std::to_string(x) + "," + std::to_string(y) + ") holds " + Hex(p) + " " +
-               Hex(c.At(x + 1, y)) + " " + Hex(c.At(x, y + 1)) + " " + Hex(c.At(x + 1, y + 1));
+      for (int dy = 0; dy < scale; ++dy)
+        for (int dx = 0; dx < scale; ++dx)
+          if (c.At(x + dx, y + dy) != p)
+            return "the block at (" + std::to_string(x) + "," + std::to_string(y) + ") holds " + Hex(p) + " and, at (" +
+                   std::to_string(x + dx) + "," + std::to_string(y + dy) + "), " + Hex(c.At(x + dx, y + dy));
     }
   return {};
 }
 
-TEST_F(GameOnDisplay, AtScaleTwoEveryPixelIsATwoByTwoBlockAndTheGamePlays) {
-  constexpr int kScale = 2;
+class Scaled : public GameOnDisplay, public ::testing::WithParamInterface<int> {
+ protected:
+  // Lays a black window over the game's until it shows, then takes it away:
+  // over everything, the always-on-top game too, as no manager stacks it.
+  // False when it never showed over the game.
+  bool CoverAndUncover() {
+    Display* d = X().Dpy();
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    a.background_pixel = BlackPixel(d, DefaultScreen(d));
+    const ::Window cover = XCreateWindow(d, DefaultRootWindow(d), at_.x - 4, at_.y - 4,
+                                         static_cast<unsigned>(at_.width + 8), static_cast<unsigned>(at_.height + 8), 0,
+                                         CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
+                                         &a);
+    XMapRaised(d, cover);
+    XSync(d, False);
+    // Column 0 is the form's own grey in every frame, never black.
+    const bool covered = WaitUntil([&] { return X().Grab(at_).At(0, at_.height / 2) == 0; });
+    XDestroyWindow(d, cover);
+    XSync(d, False);
+    return covered;
+  }
+};
+
+TEST_P(Scaled, EveryPixelIsASquareBlockAndTheGamePlays) {
+  const int scale = GetParam();
   // Launch removes Qt's scaling variables from what the test inherits; this
   // one is passed on purpose.
-  ASSERT_NO_FATAL_FAILURE(StartGame({{"QT_SCALE_FACTOR", "2"}}, kScale));
-  EXPECT_EQ(at_.width, kSize * kScale);
-  EXPECT_EQ(at_.height, kSize * kScale);
+  ASSERT_NO_FATAL_FAILURE(StartGame({{"QT_SCALE_FACTOR", std::to_string(scale)}}, scale));
+  EXPECT_EQ(at_.width, kSize * scale);
+  EXPECT_EQ(at_.height, kSize * scale);
   // Centred on the screen as the program sees it: in pixels of its own, each
-  // two of the server's.
-  EXPECT_EQ(at_.x, kScale * CentredLeft(X().ScreenWidth() / kScale)) << at_;
-  EXPECT_EQ(at_.y, kScale * CentredTop(X().WorkArea().height / kScale)) << at_;
+  // `scale` of the server's.
+  EXPECT_EQ(at_.x, scale * CentredLeft(X().ScreenWidth() / scale)) << at_;
+  EXPECT_EQ(at_.y, scale * CentredTop(X().WorkArea().height / scale)) << at_;
 
   const auto first = X().GrabSettled(at_);
   ASSERT_TRUE(first);
   // The plate too is drawn in whole pixels of the window.
-  EXPECT_EQ(SplitBlock(*first), "");
-  EXPECT_EQ(FirstFrameMismatches(*first, {0, 0, kSize, kSize}, kPlate, kScale), "");
+  EXPECT_EQ(SplitBlock(*first, scale), "");
+  EXPECT_EQ(FirstFrameMismatches(*first, {0, 0, kSize, kSize}, kPlate, scale), "");
   first->SaveArtefact("first-frame", 4);
-  ASSERT_EQ(PlayerBody(*first, kScale), (std::pair{2, 2}));
+  ASSERT_EQ(PlayerBody(*first, scale), (std::pair{2, 2}));
 
-  ASSERT_NO_FATAL_FAILURE(StartPlay(kScale));
+  ASSERT_NO_FATAL_FAILURE(StartPlay(scale));
   // Every frame of play is whole window pixels, and the player walks on
-  // them, a window pixel (two of the server's) at a time.
+  // them, a window pixel (`scale` of the server's) at a time.
   std::pair<int, int> last{2, 2};
   int steps = 0;
   Capture c;
   std::string split;
   const bool walked = WaitUntil([&] {
     c = X().Grab(at_);
-    if (split.empty()) split = SplitBlock(c);
-    if (const auto body = PlayerBody(c, kScale); body && *body != last) {
+    if (split.empty()) split = SplitBlock(c, scale);
+    if (const auto body = PlayerBody(c, scale); body && *body != last) {
       EXPECT_NE(body->first, -1) << "the player's body is not on a window pixel";
       last = *body;
       ++steps;
@@ -154,6 +262,81 @@ TEST_F(GameOnDisplay, AtScaleTwoEveryPixelIsATwoByTwoBlockAndTheGamePlays) {
   c.SaveArtefact("in-play", 4);
   EXPECT_EQ(split, "");
   EXPECT_TRUE(walked) << "the player did not walk: " << steps << " steps seen";
+
+  // A window laid over the game and taken away again leaves the server
+  // none of its pixels there: the whole frame comes back, in whole blocks,
+  // the walls that never change with it.
+  ASSERT_TRUE(CoverAndUncover()) << "never covered";
+  std::string missing;
+  const bool back = WaitUntil([&] {
+    c = X().Grab(at_);
+    missing.clear();
+    for (int y = 0; y < kSize && missing.empty(); ++y)
+      for (int x = 0; x < kSize && missing.empty(); ++x)
+        if (IsWall(x, y) && !Inside(kPlate, x, y) && c.At(x * scale, y * scale) == 0)
+          missing = "the wall at (" + std::to_string(x) + "," + std::to_string(y) + ")";
+    return missing.empty() && SplitBlock(c, scale).empty();
+  });
+  c.SaveArtefact("uncovered", 4);
+  EXPECT_TRUE(back) << "the frame did not come back whole: " << missing << SplitBlock(c, scale);
+}
+
+INSTANTIATE_TEST_SUITE_P(At, Scaled, ::testing::Values(2, 3),
+                         [](const auto& info) { return "Scale" + std::to_string(info.param); });
+
+// A scale factor that is not a finite number of at least 1 (none, a fraction,
+// a negative one, not a number at all) is left aside with one line: the game
+// runs at one to one, and its exit stores where the window stands.
+struct OddFactor {
+  const char* name;
+  const char* value;
+};
+void PrintTo(const OddFactor& f, std::ostream* os) { *os << "QT_SCALE_FACTOR=" << f.value; }
+
+class OddScale : public GameOnDisplay, public ::testing::WithParamInterface<OddFactor> {};
+
+TEST_P(OddScale, IsLeftAsideWithOneLineAndTheExitStoresWhereTheWindowStands) {
+  copy_.WriteIni("[Data]\r\nX=1500\r\nY=750\r\n");
+  ASSERT_NO_FATAL_FAILURE(StartGame({{"QT_SCALE_FACTOR", GetParam().value}}));
+  EXPECT_EQ(at_, (Rect{100, 50, kSize, kSize}));
+  const std::string err = game_->Stderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("QT_SCALE_FACTOR"), std::string::npos) << err;
+
+  // Moved first, so that what the exit stores is the place the window has.
+  ASSERT_TRUE(X().Xdotool({"windowmove", std::to_string(window_), "300", "200"}));
+  ASSERT_TRUE(WaitUntil([&] { return X().Describe(window_).geometry == Rect{300, 200, kSize, kSize}; }))
+      << X().Describe(window_);
+  ASSERT_TRUE(X().Ping(window_)) << "the game did not answer";
+  ASSERT_EQ(kill(game_->Pid(), SIGTERM), 0);
+  EXPECT_TRUE(EndsCleanly());
+  EXPECT_EQ(copy_.ReadIni(), "[Data]\r\nX=4500\r\nY=3000\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Factors, OddScale,
+                         ::testing::Values(OddFactor{"Zero", "0"}, OddFactor{"NotANumber", "nan"},
+                                           OddFactor{"MinusOne", "-1"}, OddFactor{"Infinite", "inf"},
+                                           OddFactor{"AHalf", "0.5"}, OddFactor{"AWord", "two"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A factor of 1000 is a number the toolkit takes, and the screen cannot hold
+// the window at it: the window manager gives the window a size of its own,
+// and the window stands nowhere the game put it. The exit leaves the stored
+// place as it was.
+TEST_F(GameOnDisplay, AtAScaleTheScreenCannotHoldTheExitLeavesTheStoredPlace) {
+  const std::string ini = "[Data]\r\nX=1500\r\nY=750\r\n";
+  copy_.WriteIni(ini);
+  game_ = X().Launch(copy_.Executable(), copy_.Folder(), {{"QT_SCALE_FACTOR", "1000"}});
+  const auto id = X().WaitForWindow({.title = "Form1", .pid = game_->Pid(), .viewable = true}, kStartTimeout);
+  ASSERT_TRUE(id) << "no window \"Form1\" came up\n" << game_->Output();
+  window_ = *id;
+  const WindowInfo shown = Settled();
+  EXPECT_NE(shown.geometry.width, kSize * 1000) << shown;
+  ASSERT_TRUE(X().Ping(window_)) << "the game did not answer";
+  ASSERT_EQ(kill(game_->Pid(), SIGTERM), 0);
+  EXPECT_TRUE(EndsCleanly());
+  EXPECT_EQ(copy_.ReadIni(), ini);
+  EXPECT_EQ(game_->Stderr(), "");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The ways the game ends besides its menu, seen from outside: the end of the
-// session (SIGTERM, SIGHUP, SIGINT) in every state the game can be in, the
+// session (SIGTERM, SIGHUP, SIGINT) in every state the game can be in and
+// before its window is placed (and the X server killed then too), the
 // window manager's close while the version dialog is open, the X server
 // going away after a drag, double-clicks of each button, and several copies
 // ending at once into one settings file. Whatever ends the game, the file
@@ -8,18 +9,22 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <thread>
 
 #include "e2e.h"
 #include "game_frame.h"
 #include "game_test.h"
+#include "support/cases.h"
 #include "support/files.h"
 
 // Xlib's macros clash with the names above: it comes last.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -199,6 +204,220 @@ TEST_F(Ending, AHangupIgnoredAtTheStartStaysIgnoredAndTheOtherSignalsStillEndThe
   EXPECT_EQ(copy_.ReadIni(), StoredPlace(300, 200));
 }
 
+// ---------------------------------------------------------------- an end before the window is placed
+
+// How far start-up has come when the end comes: the game takes the ending
+// signals (a thread of its own waits for them), its window has been made,
+// its window is mapped (the window manager has taken it and may still be
+// moving it into place).
+enum class Stage { SignalsTaken, WindowMade, WindowMapped };
+
+struct EarlyEnd {
+  const char* name;
+  Stage stage;
+  int signal;  // 0: the X server is killed instead
+};
+void PrintTo(const EarlyEnd& c, std::ostream* os) { *os << c.name; }
+
+// Whether the process takes `signal` itself, from its threads in /proc: one
+// of them waits for it (its mask then shows it unblocked), and every other
+// blocks it (one that did not would take it with its default action).
+bool Takes(pid_t pid, int signal) {
+  std::error_code ec;
+  bool waiting = false;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    if (support::ReadBytes(task.path() / "wchan") == "do_sigtimedwait") {
+      waiting = true;
+      continue;
+    }
+    const std::string status = support::ReadBytes(task.path() / "status");
+    const auto at = status.find("SigBlk:");
+    if (at == std::string::npos) return false;
+    const unsigned long long mask = std::stoull(status.substr(at + 7), nullptr, 16);
+    if (!((mask >> (signal - 1)) & 1)) return false;
+  }
+  return waiting;
+}
+
+bool Reached(const XSession& x, Process& game, Stage stage) {
+  switch (stage) {
+    case Stage::SignalsTaken:
+      return Takes(game.Pid(), SIGHUP);
+    case Stage::WindowMade:
+      return !x.FindWindows({.title = "Form1", .pid = game.Pid(), .viewable = false}).empty();
+    case Stage::WindowMapped:
+      return !x.FindWindows({.title = "Form1", .pid = game.Pid()}).empty();
+  }
+  return false;
+}
+
+class EarlyEnds : public Ending, public ::testing::WithParamInterface<EarlyEnd> {};
+
+// The end comes at the first moment of the stage, as fast as it can be seen;
+// where exactly that falls in start-up differs from round to round. Whatever
+// the moment, the stored place is what it was: the window had not left it.
+TEST_P(EarlyEnds, LeaveTheStoredPlaceAsItWas) {
+  const EarlyEnd& c = GetParam();
+  const std::string stored = StoredPlace(100, 200);
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    copy_.WriteIni(stored);
+    // A server killed under the game is one of its own for each round.
+    std::optional<XSession> own;
+    if (!c.signal) own.emplace();
+    XSession& x = own ? *own : X();
+    auto game = x.Launch(copy_.Executable(), copy_.Folder());
+    ASSERT_TRUE(WaitUntil([&] { return Reached(x, *game, c.stage) || !game->Running(); }, kStartTimeout, 1ms))
+        << "start-up never came so far\n" << game->Output();
+    if (c.signal) {
+      ::kill(game->Pid(), c.signal);
+    } else {
+      x.KillServer();
+    }
+    const auto status = game->WaitForExit();
+    ASSERT_TRUE(status) << "the game did not end";
+    if (c.signal) {
+      EXPECT_TRUE(status->Ok()) << Describe(*status) << game->Output();
+    }
+    EXPECT_EQ(copy_.ReadIni(), stored) << game->Output();
+    EXPECT_EQ(Temps(copy_.Folder()), std::vector<std::string>{});
+    if (HasFailure()) break;
+  }
+}
+
+const EarlyEnd kEarlyEnds[] = {
+    {"HangupOnceTheSignalsAreTaken", Stage::SignalsTaken, SIGHUP},
+    {"HangupOnceTheWindowIsMade", Stage::WindowMade, SIGHUP},
+    {"HangupOnceTheWindowIsMapped", Stage::WindowMapped, SIGHUP},
+    {"TermOnceTheWindowIsMade", Stage::WindowMade, SIGTERM},
+    {"TermOnceTheWindowIsMapped", Stage::WindowMapped, SIGTERM},
+    {"ServerKilledOnceTheWindowIsMade", Stage::WindowMade, 0},
+    {"ServerKilledOnceTheWindowIsMapped", Stage::WindowMapped, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(StartUp, EarlyEnds, ::testing::ValuesIn(kEarlyEnds), support::CaseName{});
+
+// A window manager of the test's own, on a server without another: it takes
+// the game's window into a frame where a manager starts one, at the screen's
+// corner, and sends the report that ends its placing (where the frame stands,
+// as a sent ConfigureNotify) only when told. Between the two the window is
+// held where a real manager leaves it for a moment.
+class HeldManager {
+ public:
+  explicit HeldManager(const std::string& display) : d_(XOpenDisplay(display.c_str())) {
+    if (!d_) return;
+    XSelectInput(d_, DefaultRootWindow(d_), SubstructureRedirectMask | SubstructureNotifyMask);
+    XSync(d_, False);
+  }
+  ~HeldManager() {
+    if (d_) XCloseDisplay(d_);
+  }
+  HeldManager(const HeldManager&) = delete;
+  HeldManager& operator=(const HeldManager&) = delete;
+
+  // Waits for the first window to be mapped and takes it into a frame at
+  // 0, 0, or where the window asked to stand, both mapped. What the window
+  // asks of its geometry before that is granted.
+  bool Take(bool whereAsked = false) {
+    if (!d_) return false;
+    return WaitUntil([&] {
+      while (XPending(d_)) {
+        XEvent ev;
+        XNextEvent(d_, &ev);
+        if (ev.type == ConfigureRequest) {
+          const XConfigureRequestEvent& r = ev.xconfigurerequest;
+          XWindowChanges changes{r.x, r.y, r.width, r.height, r.border_width, r.above, r.detail};
+          XConfigureWindow(d_, r.window, static_cast<unsigned>(r.value_mask), &changes);
+        } else if (ev.type == MapRequest) {
+          client_ = ev.xmaprequest.window;
+          XWindowAttributes a;
+          XGetWindowAttributes(d_, client_, &a);
+          size_ = {a.width, a.height};
+          XSizeHints hints{};
+          long supplied = 0;
+          const bool asked = whereAsked && XGetWMNormalHints(d_, client_, &hints, &supplied) &&
+                             (hints.flags & (USPosition | PPosition));
+          frame_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), asked ? hints.x : 0, asked ? hints.y : 0,
+                                       static_cast<unsigned>(a.width),
+                                       static_cast<unsigned>(a.height), 0, 0, 0);
+          // Put in, then set in its final place in the frame: the window
+          // hears of that, in the frame's coordinates.
+          XReparentWindow(d_, client_, frame_, 1, 1);
+          XMoveWindow(d_, client_, 0, 0);
+          XMapWindow(d_, client_);
+          XMapWindow(d_, frame_);
+          XSync(d_, False);
+          return true;
+        }
+      }
+      XSync(d_, False);
+      return false;
+    }, kStartTimeout, 1ms);
+  }
+
+  // Moves the frame to (x, y) and reports it.
+  void Place(int x, int y) {
+    XMoveWindow(d_, frame_, x, y);
+    XEvent ev{};
+    ev.xconfigure.type = ConfigureNotify;
+    ev.xconfigure.event = client_;
+    ev.xconfigure.window = client_;
+    ev.xconfigure.x = x;
+    ev.xconfigure.y = y;
+    ev.xconfigure.width = size_[0];
+    ev.xconfigure.height = size_[1];
+    XSendEvent(d_, client_, False, StructureNotifyMask, &ev);
+    XSync(d_, False);
+  }
+
+  ::Window Client() const { return client_; }
+
+ private:
+  Display* d_;
+  ::Window client_ = 0, frame_ = 0;
+  std::array<int, 2> size_{};
+};
+
+struct HeldPlacing {
+  const char* name;
+  bool whereAsked;  // the frame set where the window asked to stand, else at the corner
+  bool reported;
+};
+void PrintTo(const HeldPlacing& c, std::ostream* os) { *os << c.name; }
+
+class HeldPlacings : public Ending, public ::testing::WithParamInterface<HeldPlacing> {
+ protected:
+  XSession::Options SessionOptions() const override { return {.windowManager = false}; }
+};
+
+// Ended while its manager still places it, the game keeps the stored place;
+// once the manager has reported, the place it reported is the game's, and
+// a manager that never reports has placed the window once it stands where
+// it asked. The stored place is a few twips off its pixel: any save
+// rewrites it.
+TEST_P(HeldPlacings, TheReportDecidesWhetherThereIsAPlaceToSave) {
+  const HeldPlacing& c = GetParam();
+  const std::string stored = "[Data]\r\nX=1505\r\nY=3005\r\n";
+  copy_.WriteIni(stored);
+  HeldManager manager(X().DisplayName());
+  game_ = X().Launch(copy_.Executable(), copy_.Folder());
+  ASSERT_TRUE(manager.Take(c.whereAsked)) << "the game's window was never mapped\n" << game_->Output();
+  if (c.reported) manager.Place(300, 250);
+  // Once the game answers, it has read all of it.
+  ASSERT_TRUE(X().Ping(manager.Client())) << "the game did not answer";
+  ASSERT_EQ(::kill(game_->Pid(), SIGTERM), 0);
+  EXPECT_TRUE(EndsWith(0));
+  EXPECT_EQ(copy_.ReadIni(), c.reported ? StoredPlace(300, 250) : c.whereAsked ? StoredPlace(100, 200) : stored);
+}
+
+const HeldPlacing kHeldPlacings[] = {
+    {"ReportStillToCome", false, false},
+    {"Reported", false, true},
+    {"FramedWhereItAskedAndNeverReported", true, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Manager, HeldPlacings, ::testing::ValuesIn(kHeldPlacings), support::CaseName{});
+
 // ---------------------------------------------------------------- the window manager's close
 
 TEST_F(Ending, TheWindowManagersCloseWithTheDialogOpenEndsAndSaves) {
@@ -262,6 +481,52 @@ TEST_P(ServerKilled, AfterADragTheDraggedPlaceIsSaved) {
 INSTANTIATE_TEST_SUITE_P(Desktops, ServerKilled, ::testing::Values(true, false),
                          [](const auto& info) { return std::string(info.param ? "WindowManager" : "BareServer"); });
 
+// The game ended while a drag is under way, the button still held: the place
+// kept is where the window is then, not where the drag began.
+struct EndOfADrag {
+  const char* name;
+  bool windowManager;
+  bool serverKilled;  // else SIGTERM, the end of the session
+};
+void PrintTo(const EndOfADrag& e, std::ostream* os) { *os << e.name; }
+
+class DuringADrag : public Ending, public ::testing::WithParamInterface<EndOfADrag> {
+ protected:
+  XSession::Options SessionOptions() const override { return {.windowManager = GetParam().windowManager}; }
+};
+
+TEST_P(DuringADrag, TheEndKeepsWhereTheWindowIs) {
+  copy_.WriteIni("[Data]\r\nX=1500\r\nY=750\r\n");
+  ASSERT_NO_FATAL_FAILURE(StartGame());
+  place_ = Settled().geometry;
+  ASSERT_EQ(place_.x, 100);
+  // Column 0 is the form's own surface whatever the figures do.
+  ASSERT_TRUE(X().MouseMove(place_.x, place_.y + 16));
+  ASSERT_TRUE(X().MouseDown(1));
+  for (int i = 1; i <= 10; ++i) ASSERT_TRUE(X().MouseMove(place_.x + 17 * i, place_.y + 16 + 9 * i));
+  ASSERT_TRUE(WaitUntil([&] { return X().Describe(window_).geometry.x == place_.x + 170; })) << X().Describe(window_);
+  const Rect dragged = Settled().geometry;
+  ASSERT_EQ(dragged.y, place_.y + 90);
+  // The game has read everything the server sent it until now once it
+  // answers; the button is still down.
+  ASSERT_TRUE(X().Ping(window_)) << "the game did not answer";
+  if (GetParam().serverKilled) {
+    X().KillServer();
+    EXPECT_TRUE(EndsWith(1));
+  } else {
+    ASSERT_EQ(::kill(game_->Pid(), SIGTERM), 0);
+    EXPECT_TRUE(EndsWith(0));
+  }
+  EXPECT_EQ(copy_.ReadIni(), StoredPlace(dragged.x, dragged.y));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, DuringADrag,
+                         ::testing::Values(EndOfADrag{"SignalWithAWindowManager", true, false},
+                                           EndOfADrag{"ServerKilledWithAWindowManager", true, true},
+                                           EndOfADrag{"SignalOnABareServer", false, false},
+                                           EndOfADrag{"ServerKilledOnABareServer", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------------- double-clicks
 
 // (That the left button's double-click ends it, the window's own tests show.)
@@ -318,18 +583,28 @@ struct CutShort {
   int failFsync;      // the n-th fsync in the folder fails
   int stopAt;         // the game stops just before its n-th fsync or rename in the folder
   int thenSignal;     // and is sent this, then continued
+  bool linked = false;  // the file has another name, so it is replaced in place
 };
-void PrintTo(const CutShort& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CutShort& c, std::ostream* os) { *os << c.name << (c.linked ? ", linked" : ""); }
 
 class WriteCutShort : public Ending, public ::testing::WithParamInterface<CutShort> {};
 
 // Whatever happens to the exit's write, the file holds the place it held
 // before or the new one, never the X of one and the Y of the other; a
-// temporary file left by a killed writer goes with the next write.
+// temporary file left by a killed writer goes with the next write. A file
+// with another name (a hard link) is replaced in place, and the same holds
+// of it, with both names naming one file throughout.
 TEST_P(WriteCutShort, LeavesTheOldPlaceOrTheNewOne) {
   const CutShort& c = GetParam();
   const std::string old = StoredPlace(100, 50);
   copy_.WriteIni(old);
+  const fs::path other = copy_.Folder() / "backup.ini";
+  if (c.linked) fs::create_hard_link(copy_.IniPath(), other);
+  const auto sameFile = [&] {
+    if (c.linked) {
+      EXPECT_TRUE(fs::equivalent(copy_.IniPath(), other)) << "the other name lost the file";
+    }
+  };
   std::map<std::string, std::string> env{{"LD_PRELOAD", E2E_PATH_QUIBBET_FAULTS},
                                          {"QUIBBET_FAULTS_FOLDER", copy_.Folder().string()}};
   if (c.failFsync) env["QUIBBET_FAULTS_FAIL_FSYNC"] = std::to_string(c.failFsync);
@@ -362,6 +637,7 @@ TEST_P(WriteCutShort, LeavesTheOldPlaceOrTheNewOne) {
   if (c.failFsync == 1) {
     EXPECT_EQ(after, old) << "the write that failed changed the file";
   }
+  sameFile();
 
   // The next game's exit clears what a killed one left.
   ASSERT_NO_FATAL_FAILURE(StartGame());
@@ -370,18 +646,31 @@ TEST_P(WriteCutShort, LeavesTheOldPlaceOrTheNewOne) {
   EXPECT_TRUE(EndsWith(0));
   EXPECT_EQ(copy_.ReadIni(), StoredPlace(400, 250));
   EXPECT_EQ(Temps(copy_.Folder()), std::vector<std::string>{});
+  sameFile();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, WriteCutShort,
-    ::testing::Values(CutShort{"FirstFsyncFails", 1, 0, 0}, CutShort{"SecondFsyncFails", 2, 0, 0},
-                      CutShort{"ThirdFsyncFails", 3, 0, 0}, CutShort{"KilledAtTheFirstStep", 0, 1, SIGKILL},
-                      CutShort{"KilledAtTheSecondStep", 0, 2, SIGKILL}, CutShort{"KilledAtTheThirdStep", 0, 3, SIGKILL},
-                      CutShort{"KilledAtTheFourthStep", 0, 4, SIGKILL}, CutShort{"KilledAtTheFifthStep", 0, 5, SIGKILL},
-                      CutShort{"SignalledAgainAtTheFirstStep", 0, 1, SIGTERM},
-                      CutShort{"SignalledAgainAtTheSecondStep", 0, 2, SIGTERM},
-                      CutShort{"SignalledAgainAtTheFourthStep", 0, 4, SIGTERM}),
-    [](const auto& info) { return std::string(info.param.name); });
+// Each fault of the write, for a file of one name and for one of two.
+std::vector<CutShort> AllCutsShort() {
+  const CutShort faults[] = {
+      {"FirstFsyncFails", 1, 0, 0},          {"SecondFsyncFails", 2, 0, 0},
+      {"ThirdFsyncFails", 3, 0, 0},          {"KilledAtTheFirstStep", 0, 1, SIGKILL},
+      {"KilledAtTheSecondStep", 0, 2, SIGKILL}, {"KilledAtTheThirdStep", 0, 3, SIGKILL},
+      {"KilledAtTheFourthStep", 0, 4, SIGKILL}, {"KilledAtTheFifthStep", 0, 5, SIGKILL},
+      {"SignalledAgainAtTheFirstStep", 0, 1, SIGTERM}, {"SignalledAgainAtTheSecondStep", 0, 2, SIGTERM},
+      {"SignalledAgainAtTheFourthStep", 0, 4, SIGTERM},
+  };
+  std::vector<CutShort> all;
+  for (const bool linked : {false, true})
+    for (CutShort c : faults) {
+      c.linked = linked;
+      all.push_back(c);
+    }
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, WriteCutShort, ::testing::ValuesIn(AllCutsShort()), [](const auto& info) {
+  return std::string(info.param.name) + (info.param.linked ? "WithAnotherName" : "");
+});
 
 // ---------------------------------------------------------------- copies ending at once
 

@@ -2,6 +2,7 @@
 // monitors: where it opens without a file, which stored places it keeps, and
 // the place the next exit writes. Every expected value is worked out here.
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -87,6 +88,7 @@ struct Layout {
   std::vector<Panel> panels;
   Rect primary;
   int freeHeight;  // of the primary, panels taken off
+  bool noMonitor = false;  // RandR's only output off: the root window is the one monitor
 };
 
 void PrintTo(const Layout& l, std::ostream* os) { *os << l.name; }
@@ -94,7 +96,10 @@ void PrintTo(const Layout& l, std::ostream* os) { *os << l.name; }
 class Centred : public GameTest, public ::testing::WithParamInterface<Layout> {
  protected:
   XSession::Options SessionOptions() const override {
-    return {.width = GetParam().width, .height = GetParam().height, .monitors = GetParam().monitors};
+    return {.width = GetParam().width,
+            .height = GetParam().height,
+            .monitors = GetParam().monitors,
+            .noMonitor = GetParam().noMonitor};
   }
 };
 
@@ -126,6 +131,8 @@ const Layout kLayouts[] = {
     // Only the height counts: the window stands half the panel higher.
     {"APanelAtTheTopOfThePrimary", 2560, 1024, {{kWide}, {kRightOfWide, true}}, {{{1280, 0, 1280, 30}, true}},
      kRightOfWide, 770},
+    {"NoMonitor", 1280, 1024, {}, {}, kWide, 1024, true},
+    {"NoMonitorAndAPanelAtTheBottom", 1280, 1024, {}, {{{0, 984, 1280, 40}, false}}, kWide, 984, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Layouts, Centred, ::testing::ValuesIn(kLayouts),
@@ -198,6 +205,44 @@ std::vector<StoredRun> StoredRuns() {
   for (bool wm : {true, false})
     for (const StoredCase& c : kStoredCases) runs.push_back({c, wm});
   return runs;
+}
+
+// The places the game keeps with no monitor: those on the root window, which
+// is the one monitor then; and a place counted from its bottom right corner.
+class NoMonitor : public GameTest {
+ protected:
+  XSession::Options SessionOptions() const override { return {.noMonitor = true}; }
+};
+
+TEST_F(NoMonitor, TheRootWindowIsTheOneMonitorForEveryPlace) {
+  const Rect root{0, 0, 1024, 768};
+  struct Case {
+    const char* what;
+    const char* ini;  // none: no file
+    std::vector<std::string> args;
+    Rect at;
+  };
+  const Case cases[] = {
+      {"no file", nullptr, {}, CentredOn(root, root.height)},
+      {"a place on the root window", "[Data]\r\nX=1500\r\nY=750\r\n", {}, {100, 50, kSize, kSize}},
+      {"a place beyond it", "[Data]\r\nX=16500\r\nY=750\r\n", {}, CentredOn(root, root.height)},
+      {"-geometry from its bottom right corner", nullptr, {"-geometry", "-0-0"}, {992, 736, kSize, kSize}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.ini) {
+      copy_.WriteIni(c.ini);
+    } else {
+      std::filesystem::remove(copy_.IniPath());
+    }
+    ASSERT_NO_FATAL_FAILURE(StartGame({.args = c.args}));
+    const Rect at = Settled().geometry;
+    EXPECT_EQ(at, c.at);
+    SendWindowManagerClose(X().Dpy(), window_);
+    ASSERT_TRUE(EndsCleanly());
+    EXPECT_EQ(copy_.ReadIni(), "[Data]\r\nX=" + std::to_string(at.x * kTwipsPerPixel) +
+                                   "\r\nY=" + std::to_string(at.y * kTwipsPerPixel) + "\r\n");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, Stored, ::testing::ValuesIn(StoredRuns()), [](const auto& info) {

@@ -1,17 +1,24 @@
 // The game as it stands after start-up, seen from the X server: its window,
 // where it stands, the first frame on the screen, and the global key state.
 // The first frame is worked out from the built-in pictures (game_frame.h).
+#include <signal.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "e2e.h"
 #include "game_frame.h"
 #include "game_test.h"
 #include "support/cases.h"
+#include "support/files.h"
 
 // X11's headers define macros that clash with the harness's: they come last.
 #include <X11/Xlib.h>
@@ -75,6 +82,7 @@ TEST_F(Startup, OpensOneBorderlessAlwaysOnTopWindowWithoutATaskbarEntry) {
   EXPECT_FALSE(w.Decorated()) << w;
   EXPECT_TRUE(w.HasState("_NET_WM_STATE_ABOVE")) << w;
   EXPECT_TRUE(w.HasState("_NET_WM_STATE_SKIP_TASKBAR")) << w;
+  EXPECT_TRUE(w.HasState("_NET_WM_STATE_SKIP_PAGER")) << w;
   EXPECT_EQ(X().FindWindows({.title = "Form1", .pid = game_->Pid()}).size(), 1u);
 
   // Another window that takes the focus and is raised stays below it.
@@ -305,6 +313,64 @@ TEST_F(Startup, InPlayThePlayerMovesOnePixelATick) {
   inPlay.SaveArtefact("in-play");
   EXPECT_TRUE(judged) << "only " << steps.size() << " moves seen closely enough to judge in " << reads << " reads";
   for (int s : steps) EXPECT_EQ(s, 1) << "the player jumped";
+}
+
+// A start and an end with nothing to tell print nothing: no toolkit chatter
+// about a runtime folder it had to make up or a locale it had to change,
+// which a user can do nothing about. (The game's own one-line messages are
+// for what went wrong.)
+struct QuietStart {
+  const char* name;
+  std::map<std::string, std::string> env;
+  std::vector<std::string> unsetEnv;
+};
+
+void PrintTo(const QuietStart& q, std::ostream* os) { *os << q.name; }
+
+const std::vector<std::string> kOtherLocaleVariables = {"LANGUAGE", "LC_ALL", "LC_CTYPE", "LC_MESSAGES"};
+
+std::vector<std::string> Plus(std::vector<std::string> names, const std::string& name) {
+  names.push_back(name);
+  return names;
+}
+
+class Quiet : public GameTest, public ::testing::WithParamInterface<QuietStart> {};
+
+TEST_P(Quiet, AStartAndAnEndPrintNothing) {
+  ASSERT_NO_FATAL_FAILURE(StartGame({.env = GetParam().env, .unsetEnv = GetParam().unsetEnv}));
+  ASSERT_TRUE(X().Key("Return"));
+  ASSERT_TRUE(WaitUntil([&] { return X().Grab(Settled().geometry).At(3, 3) != kYellow; }))
+      << "the player never left its start box";
+  ASSERT_TRUE(X().Ping(window_));
+  ASSERT_EQ(::kill(game_->Pid(), SIGTERM), 0);
+  EXPECT_TRUE(EndsCleanly());
+  EXPECT_EQ(game_->Stdout(), "");
+  EXPECT_EQ(game_->Stderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, Quiet,
+    ::testing::Values(QuietStart{"WithItsRuntimeFolder", {{"LANG", "C.UTF-8"}}, kOtherLocaleVariables},
+                      QuietStart{"WithoutXdgRuntimeDir", {{"LANG", "C.UTF-8"}}, Plus(kOtherLocaleVariables, "XDG_RUNTIME_DIR")},
+                      QuietStart{"WithNoLocaleSet", {}, Plus(kOtherLocaleVariables, "LANG")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What the toolkit says that the user can act on is still said: a runtime
+// folder that others may read.
+class ToolkitWarnings : public GameTest {};
+
+TEST_F(ToolkitWarnings, OneTheUserCanActOnIsShown) {
+  support::ScratchDir runtime("quibbet-runtime");
+  std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                                   std::filesystem::perms::group_exec |
+                                                   std::filesystem::perms::others_read |
+                                                   std::filesystem::perms::others_exec);
+  ASSERT_NO_FATAL_FAILURE(StartGame({.env = {{"XDG_RUNTIME_DIR", runtime.path().string()}}}));
+  ASSERT_TRUE(X().Ping(window_));
+  ASSERT_EQ(::kill(game_->Pid(), SIGTERM), 0);
+  EXPECT_TRUE(EndsCleanly());
+  EXPECT_EQ(game_->Stderr(), "QStandardPaths: wrong permissions on runtime directory " + runtime.path().string() +
+                                 ", 0755 instead of 0700\n");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // display beside the Wayland one it runs on XWayland, which is X11 with the
 // global keys; with Wayland alone it runs on Wayland, where only the
 // compositor places and moves windows and keys come with the focus.
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -159,6 +160,44 @@ class Session : public XSessionTest {
     return ::testing::AssertionFailure() << "xdotool could not move the pointer";
   }
 
+  // The display of weston's XWayland, once its window manager is up: it
+  // names itself on the root.
+  std::optional<std::string> XWaylandUp() {
+    const auto display = weston_->XDisplay();
+    if (!display) return std::nullopt;
+    Display* d = XOpenDisplay(display->c_str());
+    if (!d) return std::nullopt;
+    const bool named = WaitUntil([&] {
+      Atom type;
+      int format;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      const bool one = XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False),
+                                          0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+                       count == 1;
+      if (data) XFree(data);
+      return one;
+    }, kStartTimeout);
+    XCloseDisplay(d);
+    return named ? display : std::nullopt;
+  }
+
+  // Where the game's 32 x 32 window shows in the compositor's output, found
+  // by the first frame's pixels.
+  std::optional<Rect> FindFirstFrame() {
+    const Capture c = X().Grab(kOutput);
+    for (int y = 0; y + kSize <= kOutput.height; ++y)
+      for (int x = 0; x + kSize <= kOutput.width; ++x) {
+        if (c.At(x + 1, y + 1) != kSilver || c.At(x, y) != kGrey) continue;
+        Capture part;
+        part.area = {0, 0, kSize, kSize};
+        for (int py = 0; py < kSize; ++py)
+          for (int px = 0; px < kSize; ++px) part.pixels.push_back(c.At(x + px, y + py));
+        if (FirstFrameMismatches(part, {0, 0, kSize, kSize}, kPlate).empty()) return Rect{x, y, kSize, kSize};
+      }
+    return std::nullopt;
+  }
+
   void TearDown() override {
     if (HasFailure() && weston_) std::cerr << weston_->Output();
     weston_.reset();
@@ -244,26 +283,61 @@ TEST_F(WaylandWithXWayland, RunsAsAnX11WindowAndReturnTypedToAnotherX11WindowSta
   EXPECT_TRUE(game->Running()) << game->Output();
 }
 
+// XWayland's window manager under weston places a plain X11 window where the
+// window asks and shows it there (a utility window it places by itself, and
+// paints only once the pointer moves): the stored place holds, on the X
+// server and on the compositor's output alike, with nothing moved to make
+// it paint.
+TEST_F(WaylandWithXWayland, TheStoredPlaceHoldsAndTheWindowShowsThere) {
+  ASSERT_TRUE(StartWeston(true));
+  const auto display = XWaylandUp();
+  ASSERT_TRUE(display) << "weston's XWayland or its window manager never came up";
+  XSession x({.attach = *display});
+  ProgramCopy copy(ProgramPath("E2E_PATH_QUIBBET", E2E_PATH_QUIBBET));
+  copy.WriteIni("[Data]\r\nX=3000\r\nY=2250\r\n");
+  auto game = StartInSession(copy, *weston_, *display);
+  const auto window = x.WaitForWindow({.title = "Form1", .pid = game->Pid()}, kStartTimeout);
+  ASSERT_TRUE(window) << "no X11 window \"Form1\"\n" << game->Output();
+  const Rect stored{200, 150, kSize, kSize};
+  EXPECT_TRUE(WaitUntil([&] { return x.Describe(*window).geometry == stored; })) << x.Describe(*window);
+  std::optional<Rect> shown;
+  EXPECT_TRUE(WaitUntil([&] { return (shown = FindFirstFrame()) && *shown == stored; }))
+      << "the first frame shows at " << (shown ? *shown : Rect{}) << " on the output";
+  X().Grab(kOutput).SaveArtefact("output");
+  EXPECT_TRUE(game->Running()) << game->Output();
+}
+
+// Weston's window manager takes the window into a frame of its own and
+// moves it only as its compositor does (a move the window asks for is not
+// made): the end of the session still finds the window placed and saves
+// where it stands. The stored place is a few twips off the pixel it stands
+// at, so a save rewrites it and a save lost keeps it.
+TEST_F(WaylandWithXWayland, AnEndSavesWhereTheWindowStands) {
+  ASSERT_TRUE(StartWeston(true));
+  const auto display = XWaylandUp();
+  ASSERT_TRUE(display) << "weston's XWayland or its window manager never came up";
+  XSession x({.attach = *display});
+  ProgramCopy copy(ProgramPath("E2E_PATH_QUIBBET", E2E_PATH_QUIBBET));
+  copy.WriteIni("[Data]\r\nX=3005\r\nY=2255\r\n");
+  auto game = StartInSession(copy, *weston_, *display);
+  const auto window = x.WaitForWindow({.title = "Form1", .pid = game->Pid()}, kStartTimeout);
+  ASSERT_TRUE(window) << "no X11 window \"Form1\"\n" << game->Output();
+  const Rect stands{200, 150, kSize, kSize};
+  ASSERT_TRUE(WaitUntil([&] { return x.Describe(*window).geometry == stands; })) << x.Describe(*window);
+  // The game has read all the server told it of its window once it answers.
+  ASSERT_TRUE(x.Ping(*window)) << "the game did not answer";
+
+  ASSERT_EQ(::kill(game->Pid(), SIGTERM), 0);
+  const auto status = game->WaitForExit();
+  ASSERT_TRUE(status) << "the game is still running";
+  EXPECT_TRUE(status->Ok()) << Describe(*status) << "\n" << game->Output();
+  EXPECT_EQ(copy.ReadIni(), "[Data]\r\nX=" + std::to_string(stands.x * kTwipsPerPixel) +
+                                "\r\nY=" + std::to_string(stands.y * kTwipsPerPixel) + "\r\n") << game->Output();
+}
+
 // ---------------------------------------------------------------- Wayland alone
 
-class WaylandAlone : public Session {
- protected:
-  // Where the game's 32 x 32 window stands in the compositor's output, found
-  // by the first frame's pixels.
-  std::optional<Rect> FindFirstFrame() {
-    const Capture c = X().Grab(kOutput);
-    for (int y = 0; y + kSize <= kOutput.height; ++y)
-      for (int x = 0; x + kSize <= kOutput.width; ++x) {
-        if (c.At(x + 1, y + 1) != kSilver || c.At(x, y) != kGrey) continue;
-        Capture part;
-        part.area = {0, 0, kSize, kSize};
-        for (int py = 0; py < kSize; ++py)
-          for (int px = 0; px < kSize; ++px) part.pixels.push_back(c.At(x + px, y + py));
-        if (FirstFrameMismatches(part, {0, 0, kSize, kSize}, kPlate).empty()) return Rect{x, y, kSize, kSize};
-      }
-    return std::nullopt;
-  }
-};
+using WaylandAlone = Session;
 
 TEST_F(WaylandAlone, StartsSaysWhatIsLostPlaysWithTheFocusAndTheCompositorMovesIt) {
   ASSERT_TRUE(StartWeston(false));

@@ -2,13 +2,17 @@
 // menu, the exit that stores the place, the double-click that stores
 // nothing, the drag, and the version dialog. Every expected value is worked
 // out here from the game's rules.
+#include <sched.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "art/icon.h"
 #include "e2e.h"
@@ -274,60 +278,166 @@ TEST_F(WindowHandling, TheWindowManagersCloseSavesThePlaceAndEndsTheGame) {
 
 TEST_F(WindowHandling, ADoubleClickEndsTheGameAndLeavesTheFileAsItWas) {
   const std::string ini = "[Data]\r\nX=1500\r\nY=750\r\n";
-  struct Case {
-    const char* what;
-    Spot at;
-    bool holdFirst;  // the first press held until the window manager takes the pointer for a move
-  };
-  const Case cases[] = {
-      {"quick clicks on a corridor", kCorridor, false},
-      {"a held first press", kCorridor, true},
-      {"quick clicks on the message plate", kOnPlate, false},
-  };
   // A click is one press and release with no pause between them; xdotool's
   // own click holds the button a few milliseconds.
   const std::vector<std::string> click = {"mousedown", "1", "mouseup", "1"};
+  std::vector<std::string> twice = click;
+  twice.insert(twice.end(), {"sleep", "0.08"});
+  twice.insert(twice.end(), click.begin(), click.end());
+  // The first press wavers, less than the desktop's drag threshold (the
+  // toolkit's 10 pixels, with no desktop settings to say otherwise).
+  std::vector<std::string> wavering = {"mousedown", "1", "mousemove_relative", "--", "3", "2",
+                                       "mousemove_relative", "--", "-1", "2", "mouseup", "1"};
+  wavering.insert(wavering.end(), click.begin(), click.end());
+  struct Case {
+    const char* what;
+    Spot at;
+    const std::vector<std::string>& xdotool;
+  };
+  const Case cases[] = {
+      {"quick clicks on a corridor", kCorridor, twice},
+      {"quick clicks on the message plate", kOnPlate, twice},
+      {"a first press that wavers less than the drag threshold", kCorridor, wavering},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     copy_.WriteIni(ini);
     ASSERT_NO_FATAL_FAILURE(StartGame());
     ASSERT_NO_FATAL_FAILURE(PointAt(c.at));
-    if (c.holdFirst) {
-      // Held until the window manager has taken the pointer for the move;
-      // the release ends the move, and the second click follows as soon as
-      // the window manager has given the pointer back (until then the click
-      // would be its own).
-      PointerGrabs grabs(X(), window_);
-      ASSERT_TRUE(X().MouseDown(1));
-      ASSERT_TRUE(grabs.WaitTaken()) << "the window manager never took the pointer for a move";
-      ASSERT_TRUE(X().MouseUp(1));
-      ASSERT_TRUE(grabs.WaitGivenBack()) << "the window manager kept the pointer after the release";
-      ASSERT_TRUE(X().Xdotool(click));
-      EXPECT_TRUE(EndsCleanly());
-    } else {
-      // On a busy machine the game can find the first click's button still
-      // down and hand a move to the window manager, which then takes the
-      // second click as the end of that move: the game never sees it. Such a
-      // pair proves nothing either way and is sent again.
-      std::vector<std::string> twice = click;
-      twice.insert(twice.end(), {"sleep", "0.08"});
-      twice.insert(twice.end(), click.begin(), click.end());
-      int taken = 0;
-      bool ended = false;
-      while (!ended && taken < 5) {
-        PointerGrabs grabs(X(), window_);
-        ASSERT_TRUE(X().Xdotool(twice));
-        ASSERT_TRUE(WaitUntil([&] { return !game_->Running() || grabs.GivenBack(); }))
-            << "the game is still running";
-        ended = !game_->Running();
-        taken += !ended;
-      }
-      EXPECT_TRUE(ended) << "the window manager took the first click for a move " << taken << " times";
-      EXPECT_TRUE(EndsCleanly());
-    }
+    PointerGrabs grabs(X(), window_);
+    ASSERT_TRUE(X().Xdotool(c.xdotool));
+    EXPECT_TRUE(EndsCleanly());
+    EXPECT_FALSE(grabs.Taken()) << "the window manager took a click for a move";
     EXPECT_EQ(Printable(copy_.ReadIni()), Printable(ini));
     if (game_->Running()) game_->Kill();
   }
+}
+
+// A left press hands the window to the window manager only once the pointer
+// has moved past the drag threshold with the button held. Held still, the
+// pointer stays with the game, the window stays, and the game waits until
+// the button is up.
+TEST_F(WindowHandling, ALeftPressHeldStillMovesNothingAndPausesTheGameUntilTheButtonIsUp) {
+  ASSERT_NO_FATAL_FAILURE(StartGame());
+  // Play first, so there is a player who would move.
+  ASSERT_TRUE(X().Key("Return"));
+  ASSERT_TRUE(WaitUntil([&] { return X().Grab(place_).At(kPlayer.x, kPlayer.y) != kYellow; }))
+      << "the player never left its start box";
+  ASSERT_NO_FATAL_FAILURE(PointAt(kOutside));
+  PointerGrabs grabs(X(), window_);
+  ASSERT_TRUE(X().MouseDown(1));
+  // The game has handled the press once it answers a ping sent after it.
+  ASSERT_TRUE(X().Ping(window_)) << "the game did not answer";
+  const auto paused = X().GrabSettled(place_);
+  ASSERT_TRUE(paused);
+  // A dozen ticks, had the timer run; and many times what a window manager
+  // takes to begin a move.
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(X().Grab(place_).pixels, paused->pixels) << "the game went on while the button was held";
+  EXPECT_FALSE(grabs.Taken()) << "the window manager took the pointer for a move";
+  ASSERT_TRUE(X().MouseUp(1));
+  EXPECT_TRUE(WaitUntil([&] { return X().Grab(place_).pixels != paused->pixels; }))
+      << "the game did not go on after the button came up";
+  EXPECT_EQ(Settled().geometry, place_) << "the window moved";
+  EXPECT_TRUE(game_->Running());
+}
+
+// ---------------------------------------------------------------- under load
+
+// Busy threads, as many as the cores they run on.
+class BusyThreads {
+ public:
+  explicit BusyThreads(int count) {
+    for (int i = 0; i < count; ++i)
+      threads_.emplace_back([this] {
+        volatile std::uint64_t n = 0;
+        while (!stop_.load(std::memory_order_relaxed)) n = n + 1;
+      });
+  }
+  ~BusyThreads() {
+    stop_ = true;
+    for (std::thread& t : threads_) t.join();
+  }
+  BusyThreads(const BusyThreads&) = delete;
+  BusyThreads& operator=(const BusyThreads&) = delete;
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+// The test's thread on two of its cores, before the session starts: the X
+// server, the window manager, xdotool and the game, all started from it,
+// share them with its busy threads, as on a busy machine of two cores. Other
+// work on the machine stays off them.
+class UnderLoad : public WindowHandling {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed_, &allowed_), 0);
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = CPU_SETSIZE - 1; cpu >= 0 && CPU_COUNT(&two) < 2; --cpu)
+      if (CPU_ISSET(cpu, &allowed_)) CPU_SET(cpu, &two);
+    cores_ = CPU_COUNT(&two);
+    ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+    WindowHandling::SetUp();
+  }
+  void TearDown() override {
+    WindowHandling::TearDown();
+    sched_setaffinity(0, sizeof allowed_, &allowed_);
+  }
+  cpu_set_t allowed_;
+  int cores_ = 0;
+};
+
+// xdotool's quick double-click, as it was lost: the first press found the
+// button still down and handed a move to the window manager, which took the
+// second click for the move's end.
+TEST_F(UnderLoad, AQuickDoubleClickEndsTheGameEveryTime) {
+  const std::string ini = "[Data]\r\nX=1500\r\nY=750\r\n";
+  constexpr int kTries = 40;
+  const BusyThreads load(cores_);
+  int ended = 0;
+  for (int i = 1; i <= kTries; ++i) {
+    SCOPED_TRACE("try " + std::to_string(i));
+    copy_.WriteIni(ini);
+    ASSERT_NO_FATAL_FAILURE(StartGame());
+    ASSERT_NO_FATAL_FAILURE(PointAt(kCorridor));
+    ASSERT_TRUE(X().Xdotool({"click", "--repeat", "2", "--delay", "40", "1"}));
+    const auto status = game_->WaitForExit(5s);
+    if (status && status->Ok() && copy_.ReadIni() == ini) {
+      ++ended;
+    } else {
+      game_->Kill();
+      // A move the window manager began ends with the button's next release.
+      ASSERT_TRUE(X().MouseUp(1));
+    }
+  }
+  EXPECT_EQ(ended, kTries) << "the game ended " << ended << " times in " << kTries << " on " << cores_ << " cores";
+}
+
+// A real drag under the same load, there and back again in steps, the press
+// and the steps handled however late: the window goes exactly the pointer's
+// way each time, whether the window manager took it on early or late.
+TEST_F(UnderLoad, ADragMovesTheWindowExactlyByThePointersWay) {
+  const BusyThreads load(cores_);
+  ASSERT_NO_FATAL_FAILURE(StartGame());
+  constexpr int kSteps = 8, kStepX = 13, kStepY = 7;
+  for (int round = 1; round <= 6; ++round) {
+    SCOPED_TRACE("drag " + std::to_string(round));
+    const int sign = round % 2 ? 1 : -1;
+    const Rect from = Settled().geometry;
+    const int x0 = from.x + kOutside.x, y0 = from.y + kOutside.y;
+    ASSERT_NO_FATAL_FAILURE(PointAt(kOutside));
+    ASSERT_TRUE(X().MouseDown(1));
+    for (int i = 1; i <= kSteps; ++i) ASSERT_TRUE(X().MouseMove(x0 + sign * kStepX * i, y0 + sign * kStepY * i));
+    ASSERT_TRUE(X().MouseUp(1));
+    const Rect to{from.x + sign * kStepX * kSteps, from.y + sign * kStepY * kSteps, kSize, kSize};
+    EXPECT_TRUE(WaitUntil([&] { return X().Describe(window_).geometry == to; })) << X().Describe(window_);
+    // The game has seen the drag end once it answers.
+    ASSERT_TRUE(X().Ping(window_));
+  }
+  EXPECT_TRUE(game_->Running());
 }
 
 // ---------------------------------------------------------------- the drag

@@ -248,11 +248,11 @@ TEST_F(X11Keys, BothArrowsOfADiagonalAreHeldAtOnce) {
   EXPECT_TRUE(Reports(VK_DOWN, 0));
 }
 
-// While the thread sleeps its events wait in the toolkit's queue. The first
-// query after the sleep answers for the keyboard as it is then: a key held
-// through the sleep is held, and a press of the queried key made during the
-// sleep is that query's, never a later one's, however late its event comes.
-// A key not queried keeps its press for its own next query.
+// While the thread sleeps its events wait unread. The first query after the
+// sleep answers for the keyboard as it is then: a key pressed during the
+// sleep and held through it is held and pressed, and that press is that
+// query's, never a later one's. A key not queried keeps its press for its own
+// next query.
 TEST_F(X11Keys, AfterASleepTheFirstQueryAnswersForTheTimeSlept) {
   ASSERT_NO_FATAL_FAILURE(MakeSource());
   for (int vk : {VK_RETURN, VK_ESCAPE, VK_DOWN}) EXPECT_EQ(GetAsyncKeyState(vk), 0);
@@ -265,7 +265,7 @@ TEST_F(X11Keys, AfterASleepTheFirstQueryAnswersForTheTimeSlept) {
   // The run time's Sleep: the thread away, then the feed told so.
   std::this_thread::sleep_for(std::chrono::milliseconds(1));
   feed->ThreadWasAway();
-  EXPECT_EQ(GetAsyncKeyState(VK_DOWN), kHeld);
+  EXPECT_EQ(GetAsyncKeyState(VK_DOWN), kHeld | kPressed);
   GetAsyncKeyState(VK_RETURN);  // the read that drops earlier presses
   // The five events of the sleep reach the source; each is told.
   ASSERT_TRUE(WaitUntil([&] {
@@ -315,6 +315,54 @@ TEST_F(X11Keys, AChangeOfTheInputDevicesIsToldAsKeyActivity) {
   ASSERT_TRUE(X().KeyUp("Up"));
   EXPECT_TRUE(Reports(VK_UP, 0));
 }
+
+// The server's key map changed under the source: a key comes from another
+// key code from then on, and the source follows, as it does for a layout
+// switch. xmodmap changes the core map (MappingNotify, and XKB's map notify
+// to a client that uses XKB); setxkbmap loads a whole keymap (XKB's new
+// keyboard notify alone).
+struct Remap {
+  const char* name;
+  std::vector<std::string> tool;
+  std::vector<std::pair<const char*, int>> keys;  // each keysym, and the key it must be
+};
+
+void PrintTo(const Remap& r, std::ostream* os) { *os << r.name; }
+
+class KeyMapChanged : public X11Keys, public ::testing::WithParamInterface<Remap> {};
+
+TEST_P(KeyMapChanged, TheKeysComeFromTheirNewKeyCodes) {
+  ASSERT_NO_FATAL_FAILURE(MakeSource());
+  const Remap& r = GetParam();
+  const auto failed = X().RunTool(r.tool);
+  ASSERT_FALSE(failed) << *failed;
+  for (const auto& [keysym, vk] : r.keys) {
+    SCOPED_TRACE(keysym);
+    // xdotool looks the key code up in the new map.
+    ASSERT_TRUE(X().KeyDown(keysym));
+    EXPECT_TRUE(Reports(vk, kHeld));
+    for (int other : {VK_LEFT, VK_RIGHT, VK_RETURN}) {
+      if (other != vk) {
+        EXPECT_EQ(GetAsyncKeyState(other), 0) << "key " << other << " reads as held or pressed";
+      }
+    }
+    ASSERT_TRUE(X().KeyUp(keysym));
+    EXPECT_TRUE(Reports(vk, 0));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, KeyMapChanged,
+    ::testing::Values(Remap{"XmodmapSwapsTheArrows",
+                            {"xmodmap", "-e", "keycode 113 = Right", "-e", "keycode 114 = Left"},
+                            {{"Right", VK_RIGHT}, {"Left", VK_LEFT}}},
+                      Remap{"XmodmapMovesReturn",
+                            {"xmodmap", "-e", "keycode 36 = a", "-e", "keycode 38 = Return"},
+                            {{"Return", VK_RETURN}}},
+                      Remap{"SetxkbmapLoadsOtherKeyCodes",
+                            {"setxkbmap", "-keycodes", "xfree86"},
+                            {{"Left", VK_LEFT}, {"Right", VK_RIGHT}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------ the game
 
@@ -394,6 +442,16 @@ INSTANTIATE_TEST_SUITE_P(
                                      },
                                      [](EnterWhileHeld& t) { return t.ClosePopupMenu(); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Return moved to another key during play, as a user of xmodmap does it:
+// Return still starts the next game.
+TEST_F(GameKeys, ReturnMovedToAnotherKeyStillStartsTheGame) {
+  ASSERT_NO_FATAL_FAILURE(StartGame());
+  const auto failed = X().RunTool({"xmodmap", "-e", "keycode 36 = a", "-e", "keycode 38 = Return"});
+  ASSERT_FALSE(failed) << *failed;
+  ASSERT_TRUE(X().Key("Return"));
+  EXPECT_TRUE(WaitUntil([&] { return !PlateUp(X()); })) << "the plate is still up: Enter was not seen";
+}
 
 // `-display` puts the window on another server, and the keys come from there:
 // a right arrow held on $DISPLAY's server would turn the player right at its

@@ -4,7 +4,8 @@
 // file, writes one key, and aborts when a read runs past its buffer or
 // disagrees with itself, when an example is written or refused against the
 // table, when a line the write had no business with changed, or when the
-// written value does not come back under each of its spellings.
+// written value does not come back under each of its spellings; a file with
+// a UTF-16 byte order mark is never read or written, and a UTF-8 one stays.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -300,12 +301,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Values old = ReadAll(sections, keys, cutSize, before.size());
   struct stat oldStat {};
   if (planted && ::stat(gFile.c_str(), &oldStat) != 0) Fail("planted file missing");
+  // A UTF-16 byte order mark makes the file none of ours: nothing is read
+  // from it and nothing is written to it.
+  const std::string_view head(before);
+  const bool utf16 = head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF");
+  if (utf16) {
+    for (const auto& [names, value] : old)
+      if (value != kMissing) Fail("a value was read from a UTF-16 file");
+  }
 
   const bool written = core::WritePrivateProfileString(section.c_str(), key.c_str(), value.c_str(), gFile, gFiles);
   const std::optional<std::string> after = Slurp();
+  if (written && utf16) Fail("a UTF-16 file was written");
   if (written && HasBreak(value)) Fail("a value with a line break was written");
   if (sectionGroup && keyGroup) {
-    const bool good = *sectionGroup != 0 && *keyGroup != 0 && !HasBreak(value);
+    const bool good = *sectionGroup != 0 && *keyGroup != 0 && !HasBreak(value) && !utf16;
     if (written != good) Fail(good ? "a good write failed" : "a write that cannot be read back was made");
   }
   if (!written) {
@@ -316,7 +326,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (FolderNames() != std::vector<std::string>{"q.ini"}) Fail("a write left a stray file");
   if (before.empty() && *after != "[" + section + "]\r\n" + key + "=" + value + "\r\n") Fail("a new file is wrong");
   const std::string& oldValue = old.at({section, key});
-  CheckFootprint(before, *after, section, key, value, oldValue);
+  // A UTF-8 byte order mark is no part of the first line and stays first.
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  const std::size_t mark = head.starts_with(kMark) ? kMark.size() : 0;
+  if (std::string_view(*after).substr(0, mark) != head.substr(0, mark)) Fail("the byte order mark was lost");
+  CheckFootprint(head.substr(mark), std::string_view(*after).substr(mark), section, key, value, oldValue);
   if (planted) {
     struct stat st {};
     if (::stat(gFile.c_str(), &st) != 0 || st.st_mode != oldStat.st_mode) Fail("the file's mode changed");

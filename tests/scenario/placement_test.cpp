@@ -63,7 +63,17 @@ INSTANTIATE_TEST_SUITE_P(
                       Place{"empty X", "[Data]\r\nX=\r\nY=750\r\n", true, 0, 0},
                       Place{"blank X", "[Data]\r\nX=   \r\nY=750\r\n", true, 0, 0},
                       Place{"no Data section", "[Other]\r\nX=1500\r\nY=750\r\n", true, 0, 0},
-                      Place{"names in other case", "[data]\r\nx=1500\r\ny=750\r\n", false, 1500, 750}),
+                      Place{"names in other case", "[data]\r\nx=1500\r\ny=750\r\n", false, 1500, 750},
+                      // A number too large for any place is no place, however
+                      // far beyond the largest number it goes.
+                      Place{"X of 1e308", "[Data]\r\nX=1e308\r\nY=750\r\n", true, 0, 0},
+                      Place{"X of 1e309", "[Data]\r\nX=1e309\r\nY=750\r\n", true, 0, 0},
+                      Place{"X of -1e309", "[Data]\r\nX=-1e309\r\nY=750\r\n", true, 0, 0},
+                      Place{"Y of 1e309", "[Data]\r\nX=1500\r\nY=1e309\r\n", true, 0, 0},
+                      Place{"X of 400 digits", "[Data]\r\nX=" + std::string(400, '9') + "\r\nY=750\r\n", true, 0, 0},
+                      Place{"X of 400 digits and a fraction",
+                            "[Data]\r\nX=1" + std::string(399, '0') + ".5\r\nY=750\r\n", true, 0, 0},
+                      Place{"a tiny X is 0", "[Data]\r\nX=1e-400\r\nY=750\r\n", false, 0, 750}),
     support::CaseName{});
 
 }  // namespace

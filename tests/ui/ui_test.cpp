@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -341,6 +342,41 @@ TEST_F(Ui, ExitWritesThePlaceAndUnloadsEveryOtherForm) {
   }
 }
 
+// What the window system made of the window, where it could not have had
+// the place it reports: the exit stores nothing, and the file keeps the last
+// real place.
+TEST_F(Ui, ExitStoresNoPlaceTheWindowCouldNotHaveHad) {
+  struct Case {
+    const char* what;
+    std::function<void(TestWindow&)> made;
+  };
+  const Case cases[] = {
+      {"no scale", [](TestWindow& w) { w.scale = 0; }},
+      {"a scale that is not a number", [](TestWindow& w) { w.scale = std::nan(""); }},
+      {"an infinite scale", [](TestWindow& w) { w.scale = INFINITY; }},
+      {"a negative scale", [](TestWindow& w) { w.scale = -1; }},
+      {"less than a device pixel to a pixel", [](TestWindow& w) { w.scale = 0.5; }},
+      {"another size than the form's", [](TestWindow& w) { w.geometry.width = 1000; }},
+      {"a place beyond the window system's coordinates", [](TestWindow& w) { w.geometry.x = 40000; }},
+      {"a place beyond them at its scale", [](TestWindow& w) {
+         w.scale = 1000;
+         w.geometry.x = -900;
+       }},
+  };
+  const std::string before = "[Data]\r\nX=1500\r\nY=750\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(Ini(), before);
+    if (!form) SetUp();
+    form->Move(450, -150);
+    c.made(Window());
+    ASSERT_TRUE(Choose({"終了"}));
+    EXPECT_EQ(ReadBytes(Ini()), before);
+    EXPECT_FALSE(form->Loaded());
+    form.reset();
+  }
+}
+
 TEST_F(Ui, ExitKeepsTheOtherLinesOfTheFile) {
   WriteBytes(Ini(), "; kept\r\n[Other]\r\nX=1\r\n[Data]\r\nY=7\r\nZ=keep\r\nX=9\r\n");
   form->Move(450, -150);
@@ -353,6 +389,49 @@ TEST_F(Ui, AnyUnloadOfTheMenuFormSavesAndEnds) {
   EXPECT_THROW(core::Unload(Menu()), host::test::ProgramEnded);
   EXPECT_EQ(ReadBytes(Ini()), "[Data]\r\nX=450\r\nY=-150\r\n");
   EXPECT_FALSE(form->Loaded());
+}
+
+// However the end comes, a window the window system has not yet put in its
+// place (shown, its manager still placing it; or not shown yet) has no place
+// of the game's to save: the stored one stays as it was.
+TEST_F(Ui, AnEndBeforeTheWindowIsPlacedLeavesTheStoredPlaceAsItWas) {
+  struct Ending {
+    const char* name;
+    std::function<void(Ui&)> end;
+  };
+  const Ending endings[] = {
+      {"the menu's exit", [](Ui& t) { t.Choose({"終了"}); }},
+      {"the window manager's close", [](Ui& t) { t.Window().RequestClose(); }},
+      {"the end of the session", [](Ui&) { core::EndSession(); }},
+      // What the program does when the display goes away.
+      {"the display lost", [](Ui& t) { t.Menu().SavePlace(); }},
+  };
+  struct State {
+    const char* name;
+    bool visible, placing, saved;
+  };
+  const State states[] = {
+      {"placed", true, false, true},
+      {"still being placed", true, true, false},
+      {"not shown", false, false, false},
+  };
+  const std::string stored = "[Data]\r\nX=1500\r\nY=3000\r\n";
+  for (const Ending& e : endings) {
+    for (const State& w : states) {
+      SCOPED_TRACE(std::string(e.name) + ", the window " + w.name);
+      if (!form) SetUp();
+      WriteBytes(Ini(), stored);
+      form->Move(450, -150);
+      Window().visible = w.visible;
+      Window().placing = w.placing;
+      try {
+        e.end(*this);
+      } catch (const host::test::ProgramEnded&) {
+      }
+      EXPECT_EQ(ReadBytes(Ini()), w.saved ? "[Data]\r\nX=450\r\nY=-150\r\n" : stored);
+      form.reset();
+    }
+  }
 }
 
 TEST_F(Ui, ClosingTheGameWindowSavesAndEndsAsTheMenusExitDoes) {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "core/colour.h"
@@ -318,8 +319,12 @@ TEST(Conversions, NumbersAndText) {
     const char* text;
     double value;
   };
+  // A number beyond the largest one is as large as a number can be, of its
+  // sign: no 0, which would look like any other number.
+  constexpr double kHuge = std::numeric_limits<double>::infinity();
   for (const Case c : {Case{"450", 450}, Case{"-150", -150}, Case{"  12abc", 12}, Case{"abc", 0}, Case{"", 0},
-                       Case{"1.5e2", 150}, Case{"inf", 0}, Case{"0x10", 0}, Case{"1e999", 0}, Case{"+7", 7},
+                       Case{"1.5e2", 150}, Case{"inf", 0}, Case{"0x10", 0}, Case{"1e999", kHuge},
+                       Case{"-1e309", -kHuge}, Case{"1e-999", 0}, Case{"+7", 7},
                        Case{"0", 0}, Case{"007", 7}, Case{"999999999999999", 999999999999999.0},
                        Case{"12345678901234567", 12345678901234567.0}, Case{"12 ", 12}}) {
     EXPECT_EQ(Val(c.text), c.value) << c.text;

@@ -2,6 +2,7 @@
 // permission bits, the user's umask, hard and symbolic links.
 #include "core/ini.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,16 +83,20 @@ TEST(ProfileWrite, ReplacesTheFileWholeAndKeepsItsPermissions) {
   const fs::path file = dir / "q.ini";
   WriteBytes(file, kRichFile);
   ASSERT_EQ(::chmod(file.c_str(), 0604), 0);
-  // A second name for the old file shows that it was never changed in place.
-  const fs::path oldName = dir / "old";
-  ASSERT_EQ(::link(file.c_str(), oldName.c_str()), 0);
+  // The old file, still open, shows that it was never changed in place. (A
+  // file with other names is: the profile safety tests show that.)
+  const int old = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(old, 0);
   ASSERT_TRUE(Write(file, "Data", "X", "450"));
-  EXPECT_EQ(ReadBytes(oldName), kRichFile);
+  std::string kept(kRichFile.size() + 1, '\0');
+  const ssize_t n = ::pread(old, kept.data(), kept.size(), 0);
+  ::close(old);
+  EXPECT_EQ(kept.substr(0, n > 0 ? static_cast<std::size_t>(n) : 0), kRichFile);
   EXPECT_EQ(Read(file, "Data", "X"), "450");
   struct stat st;
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0604u);
-  EXPECT_EQ(support::Names(dir.path()), (std::vector<std::string>{"old", "q.ini"}));
+  EXPECT_EQ(support::Names(dir.path()), std::vector<std::string>{"q.ini"});
 }
 
 TEST(ProfileWrite, GivesANewFileTheUsersUmask) {

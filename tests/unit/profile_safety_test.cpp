@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <functional>
@@ -253,6 +254,138 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ProtectedFiles,
                                                         static_cast<unsigned>(std::get<1>(info.param)));
                          });
 
+// ---------------------------------------------------------------- links in shared folders
+
+// A link in a folder that is sticky and everyone's to write (/tmp) is
+// followed only when it is the writer's own or the folder owner's, as the
+// kernel's protected links allow: anyone could have planted it there,
+// pointing at a file of the writer's. Through any other, the file is one
+// the writer may read but never writes.
+struct SharedLink {
+  const char* label;
+  uid_t folderOwner;
+  mode_t folderMode;
+  uid_t linkOwner;
+  bool followed;
+};
+void PrintTo(const SharedLink& c, std::ostream* os) { *os << c.label; }
+
+class SharedLinks : public ::testing::TestWithParam<SharedLink> {};
+
+TEST_P(SharedLinks, AreFollowedOnlyWhenTheirOwnerMayBeTrusted) {
+  const SharedLink& c = GetParam();
+  if (::geteuid() != 0) GTEST_SKIP() << "a link of another user's needs root to lay out";
+  support::ScratchDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  // Root's file, private to it, in a folder of its own.
+  const fs::path secret = dir / "secret", shared = dir / "shared", own = dir / "own";
+  for (const fs::path& f : {secret, shared, own}) fs::create_directory(f);
+  ASSERT_EQ(::chmod(secret.c_str(), 0700), 0);
+  const fs::path real = secret / "target.ini";
+  const std::string before = "[Data]\r\nX=1\r\nY=2\r\n";
+  WriteBytes(real, before);
+  ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
+  // The link in the shared folder, and one of root's own in front of it: a
+  // chain is judged at every link.
+  const fs::path link = shared / "q.ini", front = own / "q.ini";
+  fs::create_symlink(real, link);
+  ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+  ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, c.folderOwner), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
+  fs::create_symlink(link, front);
+
+  for (const fs::path& path : {link, front}) {
+    SCOPED_TRACE(path.filename().string() + (path == front ? " through root's own link" : ""));
+    WriteBytes(real, before);
+    EXPECT_EQ(core::WritePrivateProfileStrings("Data", {{"X", "450"}, {"Y", "-150"}}, path), c.followed);
+    EXPECT_EQ(ReadBytes(real), c.followed ? "[Data]\r\nX=450\r\nY=-150\r\n" : before);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(support::Names(secret), std::vector<std::string>{"target.ini"});
+    EXPECT_EQ(support::Names(shared), std::vector<std::string>{"q.ini"});
+  }
+}
+
+const SharedLink kSharedLinks[] = {
+    {"AnotherUsersLinkInASharedFolder", 0, 01777, support::kNobody, false},
+    {"OwnLinkInASharedFolder", 0, 01777, 0, true},
+    {"TheFolderOwnersLinkInItsSharedFolder", support::kNobody, 01777, support::kNobody, true},
+    {"AnotherUsersLinkInAFolderEveryoneWritesWithoutTheStickyBit", 0, 0777, support::kNobody, true},
+    {"AnotherUsersLinkInAStickyFolderOnlyItsGroupWrites", 0, 01775, support::kNobody, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Links, SharedLinks, ::testing::ValuesIn(kSharedLinks),
+                         [](const auto& info) { return support::Identifier(info.param.label); });
+
+// ---------------------------------------------------------------- files with other names
+
+// A file with other names (hard links) is replaced in place, so every name
+// still names it; a rename would leave the others holding the old text.
+TEST(ProfileLinks, AFileWithOtherNamesKeepsThemAndEveryNameReadsTheWrite) {
+  struct Names {
+    const char* label;
+    std::vector<std::string> others;  // beside q.ini in folder a/, or in b/
+  };
+  const Names layouts[] = {
+      {"another name beside it", {"a/backup.ini"}},
+      {"another name in another folder", {"b/q.ini"}},
+      {"two other names", {"a/backup.ini", "b/q.ini"}},
+  };
+  for (const Names& l : layouts) {
+    SCOPED_TRACE(l.label);
+    support::ScratchDir dir;
+    fs::create_directory(dir / "a");
+    fs::create_directory(dir / "b");
+    const fs::path file = dir / "a" / "q.ini";
+    WriteBytes(file, "; kept\r\n[Data]\r\nX=15000\r\nY=30000\r\n");
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    for (const std::string& other : l.others) fs::create_hard_link(file, dir / other);
+    struct stat was;
+    ASSERT_EQ(::stat(file.c_str(), &was), 0);
+
+    // Longer, then shorter: the file grows and shrinks in place.
+    for (const auto& [x, y] : {std::pair{"450000", "-150000"}, std::pair{"5", "6"}}) {
+      ASSERT_TRUE(core::WritePrivateProfileStrings("Data", {{"X", x}, {"Y", y}}, file));
+      const std::string expected = std::string("; kept\r\n[Data]\r\nX=") + x + "\r\nY=" + y + "\r\n";
+      for (const std::string& other : l.others) {
+        EXPECT_EQ(ReadBytes(dir / other), expected) << other;
+        EXPECT_EQ(Read(dir / other, "Data", "Y"), y) << other;
+      }
+      EXPECT_EQ(ReadBytes(file), expected);
+    }
+    struct stat is;
+    ASSERT_EQ(::stat(file.c_str(), &is), 0);
+    EXPECT_EQ(is.st_ino, was.st_ino);
+    EXPECT_EQ(is.st_nlink, was.st_nlink);
+    EXPECT_EQ(is.st_mode, was.st_mode);
+    std::vector<std::string> inA{"q.ini"}, inB;
+    for (const std::string& other : l.others) (other[0] == 'a' ? inA : inB).push_back(fs::path(other).filename());
+    std::sort(inA.begin(), inA.end());
+    EXPECT_EQ(support::Names(dir / "a"), inA);
+    EXPECT_EQ(support::Names(dir / "b"), inB);
+  }
+}
+
+// A replacement in place cut short (its writer killed while it copied the
+// new text over the file) leaves the file torn, and the whole new text beside
+// it, named as the file's redo: a read through the name it was written by
+// reads that, and the next write finishes the copy before its own.
+TEST(ProfileLinks, AReplacementInPlaceCutShortIsReadWholeAndFinishedByTheNextWrite) {
+  support::ScratchDir dir;
+  const fs::path file = dir / "q.ini", other = dir / "other.ini";
+  const std::string text = "[Data]\r\nX=450\r\nY=-150\r\n";
+  WriteBytes(file, "[Data]\r\nX=450\r\nY=3000");  // the new text's start over the old one's end
+  fs::create_hard_link(file, other);
+  struct stat st;
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  const fs::path redo = dir / (".q.ini." + std::to_string(st.st_ino) + ".redo");
+  WriteBytes(redo, text);
+
+  EXPECT_EQ(Read(file, "Data", "Y"), "-150");
+  ASSERT_TRUE(core::WritePrivateProfileStrings("Data", {{"Z", "1"}}, file));
+  EXPECT_EQ(ReadBytes(other), text + "Z=1\r\n");
+  EXPECT_EQ(support::Names(dir.path()), (std::vector<std::string>{"other.ini", "q.ini"}));
+}
+
 // ---------------------------------------------------------------- files too large to be ours
 
 // Starts a new peak of resident memory; false where the system cannot.
@@ -337,6 +470,85 @@ TEST(ProfileSize, AFileOfAMegabyteOrMoreReadsAsNoneAndIsNeverReplaced) {
     EXPECT_EQ(is.st_mtim.tv_sec, was.st_mtim.tv_sec);
     EXPECT_EQ(is.st_ctim.tv_nsec, was.st_ctim.tv_nsec);
     EXPECT_EQ(support::Names(dir.path()), std::vector<std::string>{"q.ini"});
+  }
+}
+
+// A write never makes a file of the limit or more: that file would be read as
+// none and never written again, the place in it lost for good.
+TEST(ProfileSize, AWriteThatWouldTakeTheFileToTheLimitIsNotMade) {
+  constexpr std::uint64_t kLimit = core::kProfileSizeLimit;
+  const std::string added = "[Data]\r\nX=450\r\nY=-150\r\n";
+  // `size` bytes of one comment line.
+  auto filler = [](std::uint64_t size) { return "; " + std::string(size - 4, 'x') + "\r\n"; };
+  struct Case {
+    const char* label;
+    std::string before;
+    bool written;
+  };
+  const Case cases[] = {
+      {"a section added, one byte short of the limit", filler(kLimit - 1 - added.size()), true},
+      {"a section added, up to the limit", filler(kLimit - added.size()), false},
+      {"a section added, past the limit", filler(1'048'563), false},
+      {"a line made longer, past the limit", filler(kLimit - 19) + "[Data]\r\nX=1\r\nY=2\r\n", false},
+      {"a line made shorter, near the limit", filler(kLimit - 29) + "[Data]\r\nX=12345\r\nY=-12345\r\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    support::ScratchDir dir;
+    const fs::path file = dir / "q.ini";
+    WriteBytes(file, c.before);
+    ASSERT_LT(c.before.size(), kLimit);
+    EXPECT_EQ(core::WritePrivateProfileStrings("Data", {{"X", "450"}, {"Y", "-150"}}, file), c.written);
+    const std::string after = ReadBytes(file);
+    EXPECT_LT(after.size(), kLimit);
+    EXPECT_EQ(after == c.before, !c.written) << after.size() << " bytes, " << c.before.size() << " before";
+    if (c.written) {
+      EXPECT_EQ(Read(file, "Data", "Y"), "-150");
+    }
+    EXPECT_EQ(support::Names(dir.path()), std::vector<std::string>{"q.ini"});
+  }
+}
+
+// ---------------------------------------------------------------- why nothing was written
+
+// A write that makes nothing says why, in a few words on one line, from the
+// step that refused it; a write that is made leaves the words alone.
+TEST(ProfileRefusals, SayWhyOnOneLine) {
+  struct Case {
+    const char* label;
+    std::function<void(const fs::path& file)> lay;
+    std::vector<ProfileEntry> entries;
+    const char* why;  // found in the words; null: the write is made
+  };
+  const std::vector<ProfileEntry> place = {{"X", "450"}, {"Y", "-150"}};
+  const Case cases[] = {
+      {"a file made", [](const fs::path&) {}, place, nullptr},
+      {"a read-only file",
+       [](const fs::path& f) {
+         WriteBytes(f, "[Data]\r\n");
+         ::chmod(f.c_str(), 0444);
+       },
+       place, "read-only"},
+      {"UTF-16 text", [](const fs::path& f) { WriteBytes(f, "\xFF\xFE[\0D\0]\0"); }, place, "UTF-16"},
+      {"a folder in its place", [](const fs::path& f) { fs::create_directory(f); }, place, "not a plain file"},
+      {"a write up to the limit",
+       [](const fs::path& f) { WriteBytes(f, std::string(core::kProfileSizeLimit - 10, ';')); }, place, "MiB"},
+      {"a key that could not be read back", [](const fs::path&) {}, {{"X=", "1"}}, "read back"},
+      {"a link that goes round", [](const fs::path& f) { fs::create_symlink(f, f); }, place, "loop"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    support::ScratchDir dir;
+    const fs::path file = dir / "q.ini";
+    c.lay(file);
+    std::string why = "untouched";
+    EXPECT_EQ(core::WritePrivateProfileStrings("Data", c.entries, file, &why), c.why == nullptr);
+    if (c.why) {
+      EXPECT_NE(why.find(c.why), std::string::npos) << why;
+      EXPECT_EQ(why.find('\n'), std::string::npos) << why;
+    } else {
+      EXPECT_EQ(why, "untouched");
+    }
   }
 }
 

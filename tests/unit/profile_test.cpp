@@ -154,6 +154,47 @@ TEST(ProfileWrite, ReplacesOrAddsOneLine) {
   }
 }
 
+// A byte order mark: UTF-8's (EF BB BF) is no part of the first line, and a
+// write keeps it where it is; a file with UTF-16's (FF FE, FE FF) is text of
+// a kind this format is not written in, read as no file and never written.
+struct MarkCase {
+  const char* label;
+  std::string before;
+  std::optional<std::string> x;      // what X of [Data] reads; none: not found
+  std::optional<std::string> after;  // the file after writing X=450 and Y=-150; none: not written
+};
+
+const std::string kUtf8 = "\xEF\xBB\xBF";
+
+const MarkCase kMarkCases[] = {
+    {"UTF-8, section first", kUtf8 + "[Data]\r\nX=1500\r\nY=3000", "1500", kUtf8 + "[Data]\r\nX=450\r\nY=-150"},
+    {"UTF-8, key first", kUtf8 + "X=1\r\n[Data]\r\nY=3000\r\n", std::nullopt,
+     kUtf8 + "X=1\r\n[Data]\r\nY=-150\r\nX=450\r\n"},
+    {"UTF-8, another section", kUtf8 + "[Other]\r\nA=1\r\n", std::nullopt,
+     kUtf8 + "[Other]\r\nA=1\r\n[Data]\r\nX=450\r\nY=-150\r\n"},
+    {"UTF-8, the mark alone", kUtf8, std::nullopt, kUtf8 + "[Data]\r\nX=450\r\nY=-150\r\n"},
+    {"UTF-8, blanks before the section", kUtf8 + " [Data]\r\nX=7\r\n", "7", kUtf8 + " [Data]\r\nX=450\r\nY=-150\r\n"},
+    {"a mark's bytes later on are text", "[Data]\r\n" + kUtf8 + "X=1\r\nX=2\r\n", "2",
+     "[Data]\r\n" + kUtf8 + "X=1\r\nX=450\r\nY=-150\r\n"},
+    {"UTF-16 little-endian", "\xFF\xFE[\0D\0a\0t\0a\0]\0\r\0\n\0X\0=\0\x31\0\r\0\n\0"s, std::nullopt, std::nullopt},
+    {"UTF-16 big-endian", "\xFE\xFF\0[\0D\0a\0t\0a\0]\0\r\0\n\0X\0=\0\x31\0\r\0\n"s, std::nullopt, std::nullopt},
+    {"UTF-16 mark alone", "\xFF\xFE", std::nullopt, std::nullopt},
+};
+
+TEST(ProfileText, AUtf8MarkIsReadThroughAndKeptAUtf16FileIsNotOurs) {
+  for (const MarkCase& c : kMarkCases) {
+    SCOPED_TRACE(c.label);
+    support::ScratchDir dir;
+    const fs::path file = dir / "q.ini";
+    WriteBytes(file, c.before);
+    EXPECT_EQ(Read(file, "Data", "X", "<none>"), c.x.value_or("<none>"));
+    EXPECT_EQ(core::WritePrivateProfileStrings("Data", {{"X", "450"}, {"Y", "-150"}}, file.string()),
+              c.after.has_value());
+    EXPECT_EQ(ReadBytes(file), c.after.value_or(c.before));
+    EXPECT_EQ(support::Names(dir.path()), std::vector<std::string>{"q.ini"});
+  }
+}
+
 TEST(ProfileWrite, LeavesEveryOtherLineAsItWas) {
   support::ScratchDir dir;
   const fs::path file = dir / "q.ini";

@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "host/posix/paths.h"
 #include "rgn/mod_RGN_Proc.h"
 #include "rgn/mod_RGN_UserFunction.h"
 #include "settings_fixture.h"
@@ -21,7 +23,7 @@ using namespace settings_test;
 using support::ReadBytes;
 using support::WriteBytes;
 
-// An installed copy: the folder beside the program cannot be written.
+// A copy in a folder its user may not write, as an installed one is.
 class InstalledSettings : public SettingsFile {
  protected:
   void SetUp() override {
@@ -132,6 +134,66 @@ TEST(SettingsWithoutTheProgramsFolder, UseTheConfigFolder) {
   EXPECT_EQ(ReadBytes(config / "quibbet" / "quibbet.ini"), "[Data]\r\nX=450\r\nY=-150\r\n");
   EXPECT_EQ(RGN_ReadIni("Data", "Y"), "-150");
   EXPECT_FALSE(fs::exists("/quibbet.ini"));
+}
+
+// ---------------------------------------------------------------- the installed copy
+
+// The install lays down a file that names the folder it put the program in,
+// where the program finds it from its own folder. The copy it names keeps
+// its file in the user's configuration folder whoever runs it (root, who
+// may write the program's folder, included) and never reads one beside
+// itself; a copy of the installed tree elsewhere, or a program without the
+// file, is no installed copy and keeps its file beside itself.
+struct Layout {
+  const char* name;
+  // The file's text, from the folder the program is in and the prefix above
+  // it; none: no such file.
+  std::function<std::optional<std::string>(const fs::path& games, const fs::path& prefix)> mark;
+  bool installed;
+};
+
+TEST(InstalledCopy, KeepsItsFileInTheUsersFolderAndAnyOtherBesideItself) {
+  const Layout layouts[] = {
+      {"installed", [](const fs::path& games, const fs::path&) { return games.string() + "\n"; }, true},
+      {"installed, without a line end", [](const fs::path& games, const fs::path&) { return games.string(); }, true},
+      {"installed, the folder named through a link",
+       [](const fs::path&, const fs::path& prefix) {
+         fs::create_directory_symlink(prefix, prefix.parent_path() / "linked");
+         return (prefix.parent_path() / "linked" / "games").string() + "\n";
+       },
+       true},
+      {"a copy of the installed tree",
+       [](const fs::path&, const fs::path& prefix) { return (prefix.parent_path() / "elsewhere/games").string() + "\n"; },
+       false},
+      {"an empty file", [](const fs::path&, const fs::path&) { return std::string(); }, false},
+      {"no file", [](const fs::path&, const fs::path&) { return std::optional<std::string>(); }, false},
+  };
+  for (const Layout& l : layouts) {
+    SCOPED_TRACE(l.name);
+    support::ScratchDir dir;
+    const fs::path prefix = dir / "prefix", games = prefix / "games", config = dir / "config";
+    fs::create_directories(games);
+    const fs::path beside = games / "quibbet.ini", user = config / "quibbet" / "quibbet.ini";
+    // What an earlier version, run by root, left beside the program.
+    WriteBytes(beside, "[Data]\r\nX=2\r\nY=5\r\n");
+    if (const auto text = l.mark(games, prefix)) {
+      const fs::path mark = games / QUIBBET_INSTALL_MARK_FROM_PROGRAM;
+      fs::create_directories(mark.parent_path());
+      WriteBytes(mark, *text);
+    }
+    ScopedEnv xdg("XDG_CONFIG_HOME", config.string());
+    support::TheTestHost().paths = {games.string(), "quibbet", host::posix::InstalledIn(games.string())};
+
+    EXPECT_EQ(RGN_ReadIni("Data", "X"), l.installed ? "" : "2");
+    RGN_WriteIniKeys("Data", {{"X", "450"}, {"Y", "-150"}});
+    EXPECT_EQ(RGN_ReadIni("Data", "X"), "450");
+    const std::string saved = "[Data]\r\nX=450\r\nY=-150\r\n";
+    EXPECT_EQ(ReadBytes(beside), l.installed ? "[Data]\r\nX=2\r\nY=5\r\n" : saved);
+    EXPECT_EQ(fs::exists(user), l.installed);
+    if (l.installed) {
+      EXPECT_EQ(ReadBytes(user), saved);
+    }
+  }
 }
 
 }  // namespace

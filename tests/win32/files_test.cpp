@@ -54,7 +54,29 @@ class FilesTest : public ::testing::Test {
     host_.reset();
   }
 
-  host::FileSystem& Files() { return host_->Files(); }
+  // The host's file system, with the reason of a refusal kept in why_.
+  struct Seen {
+    host::FileSystem& files;
+    std::string& why;
+    bool Read(const std::string& path, std::uint64_t limit, const std::function<bool(host::ByteSource&)>& read) {
+      return files.Read(path, limit, read);
+    }
+    bool Replace(const std::string& path, std::uint64_t limit,
+                 const std::function<host::FilePlan(host::ByteSource*)>& plan) {
+      why.clear();
+      return files.Replace(path, limit, plan, why);
+    }
+    bool MakeFoldersFor(const std::string& file) {
+      why.clear();
+      return files.MakeFoldersFor(file, why);
+    }
+    bool IsFile(const std::string& path) { return files.IsFile(path); }
+    bool CanCreateBeside(const std::string& file) { return files.CanCreateBeside(file); }
+    std::string Join(const std::string& folder, const std::string& name) { return files.Join(folder, name); }
+    std::vector<std::string> UserSettingsFolders() { return files.UserSettingsFolders(); }
+  };
+  Seen Files() { return {host_->Files(), why_}; }
+  std::string why_;
   std::string Path(const std::string& name) const { return folder_ + "\\" + name; }
 
   static void Write(const std::string& path, const std::string& bytes) {

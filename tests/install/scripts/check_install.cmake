@@ -11,6 +11,12 @@ foreach(f games/quibbet share/applications/quibbet.desktop share/metainfo/org.qu
     message(FATAL_ERROR "missing after install: ${f}")
   endif()
 endforeach()
+# The installed program knows itself by this file, which names the folder it
+# was installed in: the prefix given to the install, not the configured one.
+file(READ ${prefix}/share/quibbet/installed mark)
+if(NOT mark STREQUAL "${prefix}/games\n")
+  message(FATAL_ERROR "share/quibbet/installed names '${mark}', not ${prefix}/games")
+endif()
 # Only whole multiples of the 32-pixel original, each the size its folder says.
 file(GLOB sizes RELATIVE ${prefix}/share/icons/hicolor ${prefix}/share/icons/hicolor/*)
 list(SORT sizes)

@@ -1,6 +1,6 @@
 # What the Debian package holds and declares: the files a desktop and a
-# distribution look for, the dependencies, a stripped program, and metadata
-# that AppStream accepts as installed.
+# distribution look for, the dependencies, a stripped and hardened program,
+# and metadata that AppStream accepts as installed.
 include(${CMAKE_CURRENT_LIST_DIR}/require.cmake)
 require_variables(DEB WORK VERSION)
 set(root ${WORK}/package-contents)
@@ -23,6 +23,7 @@ set(expected
   usr/share/man/man6/quibbet.6.gz
   usr/share/doc/quibbet/copyright
   usr/share/doc/quibbet/changelog.gz
+  usr/share/quibbet/installed
   usr/share/icons/hicolor/scalable/apps/quibbet.svg)
 foreach(size 32 64 128 256)
   list(APPEND expected usr/share/icons/hicolor/${size}x${size}/apps/quibbet.png)
@@ -35,6 +36,13 @@ if(NOT files STREQUAL expected)
   message(FATAL_ERROR "the package holds:\n  ${files}")
 endif()
 
+# The installed program knows itself by this file, which names where the
+# package puts it.
+file(READ ${root}/usr/share/quibbet/installed mark)
+if(NOT mark STREQUAL "/usr/games\n")
+  message(FATAL_ERROR "usr/share/quibbet/installed names '${mark}', not /usr/games")
+endif()
+
 run(version "dpkg-deb -f Version" dpkg-deb -f ${DEB} Version)
 string(STRIP "${version}" version)
 if(NOT version STREQUAL VERSION)
@@ -42,12 +50,14 @@ if(NOT version STREQUAL VERSION)
 endif()
 run(depends "dpkg-deb -f Depends" dpkg-deb -f ${DEB} Depends)
 string(STRIP "${depends}" depends)
-# The font, and what dpkg-shlibdeps found the program linked against.
+# The font, and what dpkg-shlibdeps found the program linked against: the C
+# library and every Qt library the program loads. A package made without
+# dpkg-shlibdeps names the font alone, installs, and cannot start.
 string(FIND "${depends}" "fonts-ipafont-gothic | fonts-noto-cjk" at)
 if(at EQUAL -1)
   message(FATAL_ERROR "Depends lacks a Japanese font: ${depends}")
 endif()
-foreach(library libc6 libqt6widgets6 libx11-6 libxcb1)
+foreach(library libc6 libqt6core6 libqt6gui6 libqt6widgets6 libx11-6 libxcb1)
   if(NOT depends MATCHES "(^|, )${library}( \\(|,|$)")
     message(FATAL_ERROR "Depends lacks ${library}: ${depends}")
   endif()
@@ -58,6 +68,12 @@ run(sections "readelf -S" readelf -S -W ${root}/usr/games/quibbet)
 if(sections MATCHES "\\.symtab|\\.debug_")
   message(FATAL_ERROR "usr/games/quibbet is not stripped")
 endif()
+
+# Built as Debian builds its own packages (cmake/hardening.cmake).
+# Debian 12's C library start files carry no control-flow marks, so no
+# program linked there can have them: that check alone is left out.
+run(hardening "hardening-check" hardening-check --nocfprotection ${root}/usr/games/quibbet)
+message(STATUS "${hardening}")
 
 # AppStream's view of the installed tree: the metainfo, the desktop entry it
 # names and the icon found through it.

@@ -99,7 +99,7 @@ class Floor : public QWidget {
     const host::FrameView frame{reinterpret_cast<const std::uint32_t*>(image_.constBits()), image_.width(),
                                 image_.height(), image_.bytesPerLine() / 4};
     host::x11::PutFrame(host::qt::ToolkitConnection(), static_cast<std::uint32_t>(internalWinId()), frame,
-                        {0, 0, image_.width(), image_.height()});
+                        {0, 0, image_.width(), image_.height()}, 1);
   }
 #endif
 

@@ -39,6 +39,7 @@ struct GameStart {
   std::vector<std::string> wrapper{};      // run in the game's place, the game after it
   std::vector<std::string> args{};         // the game's command line
   const XSession* shownOn = nullptr;       // where the window comes up: the test's session unless told
+  std::vector<std::string> unsetEnv{};     // variables the game starts without
 };
 
 // A test of the game on a private X session. The game is the test's own
@@ -50,7 +51,7 @@ class GameTest : public XSessionTest {
   // final size; the test stops here when that never happens.
   void StartGame(const GameStart& how = {}) {
     game_ = X().Launch(copy_.Executable(), how.logDir.empty() ? copy_.Folder() : how.logDir, how.env, how.args,
-                       how.wrapper);
+                       how.wrapper, how.unsetEnv);
     const XSession& screen = how.shownOn ? *how.shownOn : X();
     const auto id = screen.WaitForWindow({.title = "Form1", .pid = game_->Pid()}, kStartTimeout);
     ASSERT_TRUE(id) << "no window \"Form1\" appeared\n" << game_->Output();

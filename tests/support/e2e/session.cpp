@@ -62,10 +62,13 @@ std::optional<std::vector<long>> Property32(Display* d, ::Window w, const char* 
   return result;
 }
 
-std::string LegacyTitleOf(Display* d, ::Window w) {
+// WM_NAME as UTF-8 (empty when missing or undecodable), and the name of the
+// encoding it is in.
+std::string LegacyTitleOf(Display* d, ::Window w, std::string* encoding = nullptr) {
   XTextProperty name{};
   std::string title;
   if (!XGetWMName(d, w, &name)) return title;
+  if (encoding) *encoding = name.encoding ? AtomName(d, name.encoding) : "";
   char** list = nullptr;
   int count = 0;
   if (Xutf8TextPropertyToTextList(d, &name, &list, &count) == Success && list) {
@@ -76,7 +79,8 @@ std::string LegacyTitleOf(Display* d, ::Window w) {
   return title;
 }
 
-std::string TitleOf(Display* d, ::Window w) {
+// _NET_WM_NAME, which is UTF-8 whatever the locale; empty when missing.
+std::string NetTitleOf(Display* d, ::Window w) {
   Atom actualType = 0;
   int format = 0;
   unsigned long count = 0, after = 0;
@@ -88,6 +92,11 @@ std::string TitleOf(Display* d, ::Window w) {
     title.assign(reinterpret_cast<const char*>(data), count);
   }
   if (data) XFree(data);
+  return title;
+}
+
+std::string TitleOf(Display* d, ::Window w) {
+  const std::string title = NetTitleOf(d, w);
   return title.empty() ? LegacyTitleOf(d, w) : title;
 }
 
@@ -162,7 +171,8 @@ XSession::XSession(const Options& options) : dir_("quibbet-x") {
   LaunchOptions server;
   server.argv = {"Xvfb",    "-displayfd", "3",        "-screen", "0",
                  std::to_string(options.width) + "x" + std::to_string(options.height) + "x24",
-                 "-nolisten", "tcp",      "-dpi",     "96",      "-nocursor", "-noreset"};
+                 "-nolisten", "tcp",      "-dpi",     "96",      "-nocursor",
+                 options.endsWithLastClient ? "-terminate" : "-noreset"};
   server.stdoutPath = dir_.path() / "xvfb.out";
   server.stderrPath = dir_.path() / "xvfb.err";
   server.passFd = ready[1];
@@ -189,6 +199,7 @@ XSession::XSession(const Options& options) : dir_("quibbet-x") {
   close(ready[0]);
   if (number.find('\n') == std::string::npos) Fail("Xvfb did not report a display\n" + server_->Output());
   displayName_ = ":" + number.substr(0, number.find('\n'));
+  if (options.endsWithLastClient) return;
 
   dpy_ = XOpenDisplay(displayName_.c_str());
   if (!dpy_) Fail("cannot open display " + displayName_);
@@ -206,6 +217,14 @@ XSession::XSession(const Options& options) : dir_("quibbet-x") {
              << m.area.height * 254 / 960 << "+" << m.area.x << "+" << m.area.y;
     if (const auto failed = RunTool({"xrandr", "--setmonitor", name, geometry.str(), i == 0 ? "screen" : "none"}))
       Fail("xrandr --setmonitor " + name + " " + geometry.str() + " failed: " + *failed);
+  }
+
+  // The screen's size is given with it: alone, xrandr would shrink the
+  // screen to nothing with the output, which the server refuses.
+  if (options.noMonitor) {
+    const std::string size = std::to_string(options.width) + "x" + std::to_string(options.height);
+    if (const auto failed = RunTool({"xrandr", "--fb", size, "--output", "screen", "--off"}))
+      Fail("xrandr --output screen --off failed: " + *failed);
   }
 
   if (!options.windowManager) return;
@@ -279,6 +298,13 @@ void XSession::KillServer() {
 
 pid_t XSession::ServerPid() const { return server_ ? server_->Pid() : 0; }
 
+bool XSession::ServerProcessRunning() const { return server_ && server_->Running(); }
+
+bool XSession::Connect() {
+  if (!dpy_) dpy_ = XOpenDisplay(displayName_.c_str());
+  return dpy_ != nullptr;
+}
+
 int XSession::ScreenWidth() const { return DisplayWidth(dpy_, DefaultScreen(dpy_)); }
 int XSession::ScreenHeight() const { return DisplayHeight(dpy_, DefaultScreen(dpy_)); }
 
@@ -296,7 +322,8 @@ std::map<std::string, std::string> XSession::Env() const {
 std::unique_ptr<Process> XSession::Launch(const fs::path& program, const fs::path& logDir,
                                           const std::map<std::string, std::string>& extraEnv,
                                           const std::vector<std::string>& args,
-                                          const std::vector<std::string>& wrapper) {
+                                          const std::vector<std::string>& wrapper,
+                                          const std::vector<std::string>& unsetEnv) {
   LaunchOptions o;
   o.argv = wrapper;
   o.argv.push_back(program.string());
@@ -309,6 +336,10 @@ std::unique_ptr<Process> XSession::Launch(const fs::path& program, const fs::pat
   o.unsetEnv = {"XAUTHORITY", "WAYLAND_DISPLAY", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
                 "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_ENABLE_HIGHDPI_SCALING", "SESSION_MANAGER",
                 "DBUS_SESSION_BUS_ADDRESS"};
+  for (const auto& name : unsetEnv) {
+    if (!extraEnv.count(name)) o.env.erase(name);
+    o.unsetEnv.push_back(name);
+  }
   o.workingDir = logDir;
   const std::string stem = program.stem().string();
   o.stdoutPath = logDir / (stem + ".stdout");
@@ -352,7 +383,8 @@ WindowInfo XSession::Describe(WindowId window) const {
   XWindowAttributes a;
   if (!XGetWindowAttributes(dpy_, window, &a)) return info;
   info.title = TitleOf(dpy_, window);
-  info.legacyTitle = LegacyTitleOf(dpy_, window);
+  info.netTitle = NetTitleOf(dpy_, window);
+  info.legacyTitle = LegacyTitleOf(dpy_, window, &info.legacyEncoding);
   if (const auto pid = Property32(dpy_, window, "_NET_WM_PID", XA_CARDINAL); pid && !pid->empty())
     info.pid = static_cast<pid_t>((*pid)[0]);
   int rx = 0, ry = 0;

@@ -32,10 +32,18 @@ class XSession {
     // The screen split into these monitors before the window manager starts;
     // none: the one monitor of the whole screen.
     std::vector<Monitor> monitors{};
+    // RandR's one output switched off before the window manager starts: the
+    // server shows no monitor at all, its root window as large as ever.
+    bool noMonitor = false;
     // A display whose server runs already (the XWayland of a compositor): the
     // session starts neither a server nor a window manager, and only talks
     // to it. Width, height and monitors are the server's own.
     std::string attach{};
+    // A bare server as X servers run by default, that ends where others
+    // reset: when its last client leaves (Xvfb -terminate). The session
+    // starts no window manager and makes no connection of its own until
+    // Connect, so that a program started first is the server's first client.
+    bool endsWithLastClient = false;
   };
   XSession();
   explicit XSession(const Options& options);
@@ -59,10 +67,13 @@ class XSession {
   // a test that wants one (QT_SCALE_FACTOR, say) names it in `extraEnv`.
   // `wrapper`, when given, is run in the program's place with the program
   // and its arguments after its own (setpriv, to run as another user).
+  // `unsetEnv` names variables the program starts without, unless
+  // `extraEnv` sets them; XDG_RUNTIME_DIR among them too.
   std::unique_ptr<Process> Launch(const std::filesystem::path& program, const std::filesystem::path& logDir,
                                   const std::map<std::string, std::string>& extraEnv = {},
                                   const std::vector<std::string>& args = {},
-                                  const std::vector<std::string>& wrapper = {});
+                                  const std::vector<std::string>& wrapper = {},
+                                  const std::vector<std::string>& unsetEnv = {});
 
   // Ends the X server (and with it the window manager) while its clients
   // run: the way a display goes away under a program. The session's own
@@ -70,6 +81,12 @@ class XSession {
   // used afterwards.
   void KillServer();
   bool ServerRunning() const { return dpy_ != nullptr; }
+  // Whether the server's process still runs, connected to or not.
+  bool ServerProcessRunning() const;
+  // The session's own connection, for a session of a server that ends with
+  // its last client (Options::endsWithLastClient); until then nothing that
+  // talks to the server may be used. False when the server refuses it.
+  bool Connect();
   // The server's process, for a test that stops it (SIGSTOP) to make a
   // display that accepts connections and never answers; it must go on
   // (SIGCONT) before the session ends. 0 for an attached session.
@@ -124,11 +141,12 @@ class XSession {
   // The session's own logs (server and window manager), for failure messages.
   std::string Logs() const;
 
- private:
-  // Runs one of the X tools (xrandr, xdotool) against this server and waits
-  // for it: nothing when it ended well, else how it ended and what it said.
+  // Runs one of the X tools (xrandr, xdotool, xmodmap) against this server
+  // and waits for it: nothing when it ended well, else how it ended and what
+  // it said.
   std::optional<std::string> RunTool(std::vector<std::string> argv) const;
 
+ private:
   support::ScratchDir dir_;
   std::string displayName_;
   std::unique_ptr<Process> server_;

@@ -25,10 +25,12 @@ std::ostream& operator<<(std::ostream& os, const Rect& r);
 // What the X server and the window manager say about one client window.
 struct WindowInfo {
   WindowId id = 0;
-  std::string title;
+  std::string title;                // _NET_WM_NAME, else WM_NAME
+  std::string netTitle;             // _NET_WM_NAME as it stands (UTF-8); empty when missing
   // WM_NAME, which window managers of the older kind read, in whatever
   // encoding it names, as UTF-8: empty when it is missing or undecodable.
   std::string legacyTitle;
+  std::string legacyEncoding;       // the name of WM_NAME's encoding: STRING, COMPOUND_TEXT ...
   pid_t pid = 0;                    // _NET_WM_PID, 0 when not set
   Rect geometry;                    // the client area, in root coordinates
   bool viewable = false;
