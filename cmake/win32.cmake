@@ -53,6 +53,16 @@ add_subdirectory(ui)
 add_subdirectory(game)
 add_subdirectory(app)
 
+# Optimised as a whole, as on Linux (the root list says why; the figures are
+# in docs/performance.md).
+if(QUIBBET_LTO AND NOT QUIBBET_SANITIZE)
+  foreach(lib quibbet_core quibbet_host_win32 quibbet_art quibbet_rgn quibbet_ui quibbet_game quibbet_app)
+    target_compile_options(${lib} PRIVATE -flto=auto -ffat-lto-objects)
+  endforeach()
+  target_compile_options(quibbet PRIVATE -flto=auto)
+  target_link_options(quibbet PRIVATE -flto=auto)
+endif()
+
 add_subdirectory(bench/win32)
 
 # The program the packages carry as quibbet.exe, with the resources, and the

@@ -8,6 +8,7 @@
 
 #include "host/win32/context.h"
 #include "host/win32/loop.h"
+#include "host/win32/timer.h"
 #include "host/win32/window.h"
 
 namespace host::win32 {
@@ -95,7 +96,10 @@ void Drag(Win32Window& w) {
   GetWindowRect(window, &outer);
   SetWindowPos(window, nullptr, outer.left + at.x - start.x, outer.top + at.y - start.y, 0, 0,
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  SendMessageW(window, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(at.x, at.y));
+  {
+    SystemLoop moveLoop;
+    SendMessageW(window, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(at.x, at.y));
+  }
   RestoreDragSetting();
 }
 

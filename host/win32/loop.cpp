@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "host/win32/context.h"
+#include "host/win32/timer.h"
 
 namespace host::win32 {
 namespace {
@@ -31,7 +32,7 @@ void Dispatch(MSG& message) {
   DispatchMessageW(&message);
 }
 
-void WaitForMessage() { MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE); }
+void WaitForMessage() { WaitForMessageOrFiring(); }
 
 void ProcessEvents(bool wait) {
   MSG message;
@@ -49,15 +50,19 @@ void ProcessEvents(bool wait) {
   }
 }
 
-// The frames go out before each look at the queue, which may wait: looking
-// first whether it would (PeekMessage) is a call to the system more each
-// tick, and putting frames when none were drawn costs nothing.
+// The frames go out before each wait; a firing that ends the wait has run,
+// and the next wait comes at once (it ends at once for a message that came
+// meanwhile), else the messages waiting are handed on.
 void Run() {
+  OwnLoop own;
   for (;;) {
-    MSG message;
     FramesDue();
-    if (GetMessageW(&message, nullptr, 0, 0) <= 0) return;
-    Dispatch(message);
+    if (WaitForMessageOrFiring()) continue;
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) return;
+      Dispatch(message);
+    }
   }
 }
 

@@ -9,7 +9,8 @@ namespace host::win32 {
 // A shown dialog's keys (Tab, Enter for its default button) go to the dialog
 // manager first; everything else to its window.
 void Dispatch(MSG& message);
-// Waits for a message, also one that a look without taking it saw already.
+// Waits for a message, also one that a look without taking it saw already;
+// in the program's loop a timer that comes due meanwhile fires from here.
 void WaitForMessage();
 
 void ProcessEvents(bool wait);

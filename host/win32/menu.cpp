@@ -1,6 +1,7 @@
 #include "host/win32/menu.h"
 
 #include "host/win32/text.h"
+#include "host/win32/timer.h"
 
 namespace host::win32 {
 namespace {
@@ -51,8 +52,11 @@ int PopupMenu(HWND owner, const std::vector<MenuEntry>& entries) {
   // Without the owner in the foreground, a click elsewhere would not close
   // the menu; the message after it lets the menu's loop end cleanly.
   if (owner) SetForegroundWindow(owner);
-  const UINT chosen =
-      static_cast<UINT>(TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, owner, nullptr));
+  UINT chosen = 0;
+  {
+    SystemLoop menuLoop;
+    chosen = static_cast<UINT>(TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, owner, nullptr));
+  }
   if (owner) PostMessageW(owner, WM_NULL, 0, 0);
   DestroyMenu(menu);  // with its submenus
   return chosen >= 1 && chosen <= ids.size() ? ids[chosen - 1] : -1;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "host/win32/text.h"
+#include "host/win32/timer.h"
 
 namespace host::win32 {
 namespace {
@@ -30,7 +31,10 @@ void ShowMessage(const std::string& program, const std::string& title, const std
   std::fprintf(stderr, "%s: %s\n", program.c_str(), text.c_str());
   std::fflush(stderr);
   g_hook = SetWindowsHookExW(WH_CBT, OnTop, nullptr, GetCurrentThreadId());
-  MessageBoxW(nullptr, Wide(text).c_str(), Wide(title).c_str(), MB_OK | MB_TOPMOST | MB_SETFOREGROUND | MB_TASKMODAL);
+  {
+    SystemLoop boxLoop;
+    MessageBoxW(nullptr, Wide(text).c_str(), Wide(title).c_str(), MB_OK | MB_TOPMOST | MB_SETFOREGROUND | MB_TASKMODAL);
+  }
   if (g_hook) UnhookWindowsHookEx(g_hook);
   g_hook = nullptr;
 }

@@ -1,14 +1,18 @@
 // Timers. SetTimer would be the plain choice, but its period is rounded up to
 // whole ticks of the system's clock (a 64th of a second unless some program
 // asked for more), and neither of the game's two speeds would be the one the
-// rules give. A waitable timer made with the
-// high-resolution flag keeps to the millisecond without raising the clock
-// rate of the whole system. One thread waits for all of them and posts each
+// rules give. A waitable timer made with the high-resolution flag keeps to
+// the millisecond without raising the clock rate of the whole system.
+//
+// While the thread runs the program's own loop (Run), the loop waits for the
+// timers itself, beside the messages, and a timer that comes due fires from
+// there: nothing stands between the system's timer and the firing. Anywhere
+// else (a popup menu's loop, a message box's, the system's move loop, a
+// test's own pumping) one thread waits for all the timers and posts each
 // firing to the host window, so that a firing is a message like WM_TIMER's:
-// it runs in every loop of the thread (a popup menu's, a message box's, the
-// system's move loop) and never inside another handler. A firing still
-// waiting for the thread is not posted twice, so a busy thread gets one
-// firing late, not a burst.
+// it runs in every loop of the thread and never inside another handler. A
+// firing still waiting for the thread is not posted twice, so a busy thread
+// gets one firing late, not a burst.
 #include "host/win32/timer.h"
 
 #include <atomic>
@@ -72,6 +76,13 @@ class Waiter {
     SetEvent(changed_);
   }
 
+  // Whether the user-interface thread waits for the timers itself; while it
+  // does, this thread waits only to be told otherwise.
+  bool ThreadWaits() const { return threadWaits_.load(); }
+  void SetThreadWaits(bool waits) {
+    if (threadWaits_.exchange(waits) != waits) SetEvent(changed_);
+  }
+
  private:
   Waiter() : changed_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
     std::thread([this] { Wait(); }).detach();
@@ -87,7 +98,8 @@ class Waiter {
         waiting = entries_;
       }
       handles.assign(1, changed_);
-      for (const auto& e : waiting) handles.push_back(e->handle);
+      if (!threadWaits_.load())
+        for (const auto& e : waiting) handles.push_back(e->handle);
       for (;;) {
         const DWORD r = WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, INFINITE);
         if (r == WAIT_FAILED) ::Sleep(10);  // a handle gone bad: wait on a fresh list
@@ -114,6 +126,7 @@ class Waiter {
   std::vector<std::shared_ptr<Entry>> entries_;
   HANDLE changed_;
   UINT lastId_ = 0;
+  std::atomic<bool> threadWaits_{false};
 };
 
 class Win32Timer;
@@ -165,6 +178,16 @@ class Win32Timer : public Timer {
     if (!cancelDue_) return;
     cancelDue_ = false;
     CancelWaitableTimer(entry_->handle);
+  }
+
+  HANDLE Handle() const { return entry_->handle; }
+  bool Running() const { return entry_->running.load(); }
+
+  // Came due while the loop waited for it. A firing posted before the loop
+  // took the timers over is on its way: that one fires.
+  void FiredInTheLoop() {
+    if (!entry_->running.load() || entry_->inFlight.load() != 0) return;
+    events_.Fired();
   }
 
   void Fired(std::uint32_t generation) {
@@ -220,6 +243,56 @@ std::unique_ptr<Timer> MakeTimer(TimerEvents& events) {
 }
 
 void SetTimerWindow(HWND window) { g_target.store(window); }
+
+namespace {
+
+// The program's own loops running, and the system's loops running inside
+// them; the user-interface thread only.
+int g_ownLoops = 0, g_systemLoops = 0;
+
+void Hand() { Waiter::The().SetThreadWaits(g_ownLoops > 0 && g_systemLoops == 0); }
+
+}  // namespace
+
+OwnLoop::OwnLoop() {
+  ++g_ownLoops;
+  Hand();
+}
+OwnLoop::~OwnLoop() {
+  --g_ownLoops;
+  Hand();
+}
+
+SystemLoop::SystemLoop() {
+  ++g_systemLoops;
+  Hand();
+}
+SystemLoop::~SystemLoop() {
+  --g_systemLoops;
+  Hand();
+}
+
+bool WaitForMessageOrFiring() {
+  if (!Waiter::The().ThreadWaits()) {
+    MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    return false;
+  }
+  std::vector<HANDLE> handles;
+  std::vector<Win32Timer*> timers;
+  for (const auto& [id, timer] : Live()) {
+    if (!timer->Running() || handles.size() + 1 >= MAXIMUM_WAIT_OBJECTS) continue;
+    handles.push_back(timer->Handle());
+    timers.push_back(timer);
+  }
+  const DWORD n = static_cast<DWORD>(handles.size());
+  const DWORD r = MsgWaitForMultipleObjectsEx(n, handles.data(), INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  if (r >= WAIT_OBJECT_0 + n) return false;
+  // A firing is an event the thread handled, as its message would be: the
+  // key feed takes in the raw input that came before it.
+  if (Context* c = Current()) ++c->handled;
+  timers[r - WAIT_OBJECT_0]->FiredInTheLoop();
+  return true;
+}
 
 void SettleTimers() {
   for (const auto& [id, timer] : Live()) timer->Settle();

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "host/host.h"
-// After the seam: the host's own wrapper undoes the macros of <windows.h>
-// that would rename the seam's calls.
+// In either order with the seam: none of its names is a macro of the
+// system's headers.
 #include <windows.h>
 
 namespace win32_test {

@@ -75,6 +75,44 @@ TEST_F(TimerTest, SleepBlocksForItsTimeAndLetsNothingRun) {
   EXPECT_EQ(events.fired, 0);
 }
 
+// In the program's loop the timers fire from the loop's own wait, also in a
+// dialog's wait inside it; in a loop of the system's opened from there (a
+// popup menu's), as messages that loop hands on; and the loop ends on
+// WM_QUIT.
+TEST_F(TimerTest, InTheProgramsLoopAndInAMenuOpenedFromItTimersFire) {
+  RecordingWindow events;
+  auto window = GameWindow(events, 300, 300, "loop");
+  CountingTimer tick, inDialog, inMenu;
+  auto a = host_->MakeTimer(tick);
+  auto b = host_->MakeTimer(inDialog);
+  auto c = host_->MakeTimer(inMenu);
+  host::MenuEntry item;
+  item.caption = "item";
+  item.id = 1;
+  int chosen = 0;
+  tick.onFire = [&] {
+    if (tick.fired != 2) return;
+    a->Stop();
+    // A modal dialog's wait: the core's ProcessEvents(true) until it is done.
+    b->Start(10);
+    while (inDialog.fired < 3) host_->ProcessEvents(true);
+    b->Stop();
+    c->Start(10);
+    chosen = host_->PopupMenu(*window, {item});
+    c->Stop();
+    PostQuitMessage(0);
+  };
+  inMenu.onFire = [&] {
+    if (inMenu.fired == 3) EndMenu();
+  };
+  a->Start(10);
+  host_->Run();
+  EXPECT_EQ(tick.fired, 2);
+  EXPECT_EQ(inDialog.fired, 3);
+  EXPECT_EQ(inMenu.fired, 3);
+  EXPECT_EQ(chosen, -1);
+}
+
 TEST_F(TimerTest, TheLoopSaysFramesAreDueBeforeItWaits) {
   CountingTimer events;
   auto timer = host_->MakeTimer(events);
