@@ -52,6 +52,9 @@
 # -fbdir), so it asks the server for nothing while it counts but the keys.
 # It prints the median of the runs, and for the ratios the median with the
 # smallest and largest of the runs.
+# A program that ends before its phase does stops the bench with one line
+# naming it (and what it printed on stderr), status 1: its figures would be
+# those of a process gone idle.
 #
 # QUIBBET_MEASURE_PHASES="floors scale ten bare" picks phases (all by default).
 # QUIBBET_MEASURE_BESIDE=PROGRAM puts another build of the game in the Qt
@@ -100,6 +103,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/quibbet-measure-XXXXXX")
 # screen changes.
 fbroot=$(mktemp -d "$( [ -d /dev/shm ] && echo /dev/shm || echo "$work")/quibbet-measure-fb-XXXXXX")
 pids=()
+programs=() # "NAME PID FOLDER" of each program started in this phase
 cleanup() {
   local i
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
@@ -206,6 +210,7 @@ start() {
     "$installed" "${place[@]}" >"$dir/out" 2>"$dir/err" &
   started_pid=$!
   pids+=("$started_pid")
+  programs+=("$p $started_pid $dir")
   DISPLAY=$display "$watch_bin" first "${kind[$p]}" "$started_pid" "$fb" "$t0" "$scale" "${at[@]}" \
     >"$dir/first" 2>"$dir/first.err" || true
   if ! grep -qs '^window' "$dir/first"; then
@@ -234,6 +239,16 @@ watch() {
     kill -USR1 "$watcher"
     sleep "$s"
   done
+  # A program that ended during the stretches would make its figures the
+  # idle remains of a process: the run is no measurement then.
+  local name pid dir
+  while read -r name pid dir; do
+    if [ -n "$pid" ] && ! alive "$pid"; then
+      echo "run $run: $name (pid $pid, in $dir) ended during the ${out##*.} phase" >&2
+      cat "$dir/err" >&2 2>/dev/null || true
+      exit 1
+    fi
+  done < <(printf '%s\n' "${programs[@]}")
   [ -z "${before_stop:-}" ] || "$before_stop"
   kill -TERM "$watcher"
   wait "$watcher" 2>/dev/null || true
@@ -285,11 +300,20 @@ memory() { # the floors' programs' private memory, before they end
   done
 }
 
+# alive PID: the process runs (a child that ended but was not waited for is
+# a zombie, which kill -0 would still find).
+alive() {
+  local state
+  state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null) || return 1
+  [ -n "$state" ] && [ "$state" != Z ] && [ "$state" != X ]
+}
+
 end_phase() { # ends every program and server started so far
   local i
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill -TERM "${pids[i]}" 2>/dev/null || true; done
   for i in "${pids[@]}"; do wait "$i" 2>/dev/null || true; done
   pids=()
+  programs=()
   rm -rf "${fbroot:?}"/*
 }
 
