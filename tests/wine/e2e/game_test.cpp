@@ -243,7 +243,9 @@ TEST_F(WineGame, WithoutAPlaceOrWithOneOnNoMonitorTheWindowIsCentred) {
     // The primary monitor's width, and the height that panels leave.
     EXPECT_EQ(place_, (Rect{CentredLeft(X().ScreenWidth()), CentredTop(X().WorkArea().height), kSize, kSize}));
     EXPECT_EQ(copy_.IniExists(), c.file.has_value());
-    if (c.file) EXPECT_EQ(copy_.ReadIni(), *c.file);
+    if (c.file) {
+      EXPECT_EQ(copy_.ReadIni(), *c.file);
+    }
     game_->Kill();
   }
 }
