@@ -222,6 +222,13 @@ class Surface {
   mutable std::uint64_t areaFrom_ = 0;
   mutable Rect changedArea_;
   mutable bool changedAll_ = true;
+  // Outside drawn_ the image is all blank_, when known: Cls then clears only
+  // what was drawn since, which for the sprite canvas is a few sprites of
+  // the whole image at every tick.
+  mutable bool blankKnown_ = false;
+  mutable Pixel blank_ = 0;
+  mutable Rect drawn_;
+  void drawnIn(const Rect& area) { drawn_ = Bounds(drawn_, area); }
 };
 
 // A picture: a fixed image the engine paints at its own size.
@@ -247,7 +254,11 @@ struct SurfaceAccess {
   static void SetShape(Surface& s, std::optional<Region> shape);
   static std::optional<MovedRegion>& Clip(Surface& s) { return s.clip_; }
   static HBRUSH& Brush(Surface& s) { return s.brush_; }
-  static core::Image& Image(Surface& s) { return s.pixels(); }
+  // The image to draw into anywhere: Cls clears it whole next time.
+  static core::Image& Image(Surface& s) {
+    s.blankKnown_ = false;
+    return s.pixels();
+  }
   static void Changed(Surface& s) { s.changed(); }
   static const std::vector<Surface::Child>& Children(const Surface& s) { return s.children_; }
   static Rect Geometry(const Surface& s) { return s.geometry(); }
