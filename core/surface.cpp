@@ -121,7 +121,7 @@ const core::Image& Surface::Image() const {
     blank_ = ToPixel(backColor_);
     image_ = core::Image(imageSize(), blank_);
     blankKnown_ = true;
-    drawn_ = Rect();
+    drawnCount_ = 0;
     lookAtPixels();
   }
   return image_;
@@ -185,15 +185,23 @@ void Surface::Cls() {
   if (!image_.isNull()) {
     const Pixel back = ToPixel(backColor_);
     if (blankKnown_ && blank_ == back) {
-      image_.fill(drawn_, back);
+      for (std::size_t i = 0; i < drawnCount_; ++i) image_.fill(drawn_[i], back);
     } else {
       image_.fill(back);
     }
     blankKnown_ = true;
     blank_ = back;
-    drawn_ = Rect();
+    drawnCount_ = 0;
   }
   changed();
+}
+
+void Surface::drawnIn(const Rect& area) {
+  if (drawnCount_ == drawn_.size()) {
+    for (std::size_t i = 1; i < drawnCount_; ++i) drawn_[0] = Bounds(drawn_[0], drawn_[i]);
+    drawnCount_ = 1;
+  }
+  drawn_[drawnCount_++] = area;
 }
 
 void Surface::PSet(Single x, Single y, Long color) {

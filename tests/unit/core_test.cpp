@@ -305,7 +305,11 @@ TEST(Surfaces, AClearLeavesNothingOfWhatWasDrawnBeforeIt) {
     DeleteObject(b);
     DeleteObject(r);
   };
-  const std::vector<std::function<void(Surface&, Single, Single)>> ways = {paint, pset, box, fill};
+  // More places, apart, than a clear keeps apart.
+  const auto many = [&](Surface& s, Single x, Single y) {
+    for (int i = 0; i < 12; ++i) i % 2 ? s.PSet(x + i * 15, y, White) : paint(s, x, y + i * 15);
+  };
+  const std::vector<std::function<void(Surface&, Single, Single)>> ways = {paint, pset, box, fill, many};
   const auto allBack = [](const Surface& s) {
     int other = 0;
     for (int y = 0; y < s.Image().height(); ++y)
