@@ -114,18 +114,6 @@ void ComposeChildren(const Pixels& frame, const Surface& parent, Point origin, c
   }
 }
 
-// Where a child of the window can show in its frame (`frame` the frame's box):
-// its children are drawn only inside it.
-Rect AreaOf(const Surface& parent, std::size_t i, const Rect& frame) {
-  const auto& child = SurfaceAccess::Children(parent)[i];
-  if (const Label* l = child.label) return l->Visible() ? Meet(SurfaceAccess::Geometry(*l), frame) : Rect();
-  const Surface& s = *child.surface;
-  if (!s.Visible()) return Rect();
-  Rect box = Meet(SurfaceAccess::Geometry(s), frame);
-  if (s.Shape()) box = Meet(box, s.Shape()->boundingRect().translated(SurfaceAccess::Geometry(s).topLeft()));
-  return box;
-}
-
 }  // namespace
 
 Image ComposeFrame(const Surface& window) {
@@ -142,10 +130,6 @@ const Image& FrameComposer::Compose(const Surface& window) {
     now_.push_back(c.label ? Layer{c.label, SurfaceAccess::Stamp(*c.label)} : Layer{c.surface, SurfaceAccess::Stamp(*c.surface)});
   const std::uint64_t image = SurfaceAccess::ImageStamp(window);
   const Image& own = window.Image();
-  nowAreas_.clear();
-  for (std::size_t i = 0; i < children.size(); ++i) nowAreas_.push_back(AreaOf(window, i, own.rect()));
-  const bool follows = !frame_.isNull() && frame_.size() == own.size() && last_.size() == now_.size() &&
-                       lastAreas_.size() == nowAreas_.size();
 
   // The layers under the lowest one that changed since the previous frame
   // are likely to stand still in the next ones too.
@@ -163,34 +147,17 @@ const Image& FrameComposer::Compose(const Surface& window) {
   const auto composeBase = [&](const Region& area) {
     ComposeChildren({base_.bits(), base_.stride()}, window, Point{0, 0}, area, 0, baseCount_);
   };
-  // Under a base that stands, the frame can differ from the one before only
-  // where the base was patched and where a layer over it changed.
-  std::optional<Rect> changed;
   if (!baseStands || still > baseCount_) {
     baseCount_ = still;
     base_ = own;
     composeBase(whole);
     baseKey_.assign(now_.begin(), now_.begin() + static_cast<std::ptrdiff_t>(baseCount_));
-  } else {
-    changed = Rect();
-    if (drawn) {
-      if (const Rect r = Meet(*drawn, own.rect()); !r.isEmpty()) {
-        base_.copyRect(own, {0, 0}, r);
-        composeBase(Region(r));
-        changed = r;
-      }
+  } else if (drawn) {
+    if (const Rect r = Meet(*drawn, own.rect()); !r.isEmpty()) {
+      base_.copyRect(own, {0, 0}, r);
+      composeBase(Region(r));
     }
   }
-  if (changed && follows) {
-    for (std::size_t i = baseCount_; i < now_.size(); ++i) {
-      if (now_[i].id != last_[i].id) {
-        changed.reset();
-        break;
-      }
-      if (now_[i].stamp != last_[i].stamp) changed = Bounds(*changed, Bounds(lastAreas_[i], nowAreas_[i]));
-    }
-  }
-  changed_ = follows ? changed : std::nullopt;
   baseImage_ = image;
   SurfaceAccess::CountChangesFromNow(window);
   // Kept in its memory when the sizes agree: a frame of every tick
@@ -198,7 +165,6 @@ const Image& FrameComposer::Compose(const Surface& window) {
   frame_ = base_;
   ComposeChildren({frame_.bits(), frame_.stride()}, window, Point{0, 0}, whole, baseCount_);
   last_.swap(now_);
-  lastAreas_.swap(nowAreas_);
   lastImage_ = image;
   return frame_;
 }
@@ -209,26 +175,22 @@ void FrameComposer::Reset() { *this = FrameComposer(); }
 // frame, and a frame no different puts nothing. Each row is compared whole,
 // and only where its differences could widen the box is it read pixel by
 // pixel.
-Rect Differing(const Image& a, const Image& b) { return Differing(a, b, a.rect()); }
-
-Rect Differing(const Image& a, const Image& b, const Rect& within) {
-  const Rect r = Meet(within, a.rect());
-  if (r.isEmpty()) return Rect();
-  const int x0 = r.x, x1 = r.right();
-  const std::size_t line = static_cast<std::size_t>(r.width) * sizeof(Pixel);
-  const Pixel* p = a.row(r.y);
-  const Pixel* q = b.row(r.y);
-  int top = -1, bottom = -1, left = x1, right = x0 - 1;
-  for (int y = r.y; y < r.bottom(); ++y, p += a.stride(), q += b.stride()) {
-    if (std::memcmp(p + x0, q + x0, line) == 0) continue;
+Rect Differing(const Image& a, const Image& b) {
+  const int width = a.width(), height = a.height();
+  const std::size_t line = static_cast<std::size_t>(width) * sizeof(Pixel);
+  const Pixel* p = a.bits();
+  const Pixel* q = b.bits();
+  int top = -1, bottom = -1, left = width, right = -1;
+  for (int y = 0; y < height; ++y, p += a.stride(), q += b.stride()) {
+    if (std::memcmp(p, q, line) == 0) continue;
     if (top < 0) top = y;
     bottom = y;
-    for (int x = x0; x < left; ++x)
+    for (int x = 0; x < left; ++x)
       if (p[x] != q[x]) {
         left = x;
         break;
       }
-    for (int x = x1 - 1; x > right; --x)
+    for (int x = width - 1; x > right; --x)
       if (p[x] != q[x]) {
         right = x;
         break;

@@ -1,7 +1,6 @@
 #pragma once
 // What a window shows: its own image with its children composed over it.
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 #include "core/geometry.h"
@@ -20,10 +19,8 @@ class Surface;
 Image ComposeFrame(const Surface& window);
 
 // The box around the pixels where two frames of one size differ; empty when
-// none does. Given `within`, only the pixels inside it are looked at: the
-// caller knows the frames are the same outside it.
+// none does.
 Rect Differing(const Image& a, const Image& b);
-Rect Differing(const Image& a, const Image& b, const Rect& within);
 
 // Where a press at `at` (in `window`'s pixels) lands: the topmost visible
 // child whose box and shape hold it, searched inside too, else the window.
@@ -47,10 +44,6 @@ class FrameComposer {
   const Image& Compose(const Surface& window);
   // The frame last composed; null before the first and after Reset.
   const Image& Frame() const { return frame_; }
-  // A box outside which the frame last composed is the frame composed before
-  // it, pixel for pixel; none when that is not known (a first frame, a new
-  // size, the kept layers composed anew, children added or taken away).
-  const std::optional<Rect>& Changed() const { return changed_; }
   // Forgets the frames, and their memory.
   void Reset();
 
@@ -66,10 +59,6 @@ class FrameComposer {
   std::vector<Layer> baseKey_;
   std::uint64_t baseImage_ = 0;
   std::vector<Layer> last_, now_;  // the previous frame's children, and this one's
-  // Where each of those children can show in the frame: a layer that changed
-  // changes the frame only where it showed before or shows now.
-  std::vector<Rect> lastAreas_, nowAreas_;
-  std::optional<Rect> changed_;
   std::uint64_t lastImage_ = 0;
   Region whole_;  // the frame's box, the clip of the window's children
 };

@@ -62,25 +62,19 @@ void TopLevel::ShowFrame() {
   if (!window_->Visible()) {
     composer_.Reset();
     shown_ = Image();
-    shownIsComposed_ = false;
     return;
   }
-  // The window holds the frame composed before this one: what the composer
-  // knows of where they differ spares reading the rest.
-  const bool shownIsLast = shownIsComposed_;
   composer_.Compose(owner_);
-  put(shownIsLast ? composer_.Changed() : std::nullopt);
+  put();
 }
 
-void TopLevel::put(const std::optional<Rect>& within) {
+void TopLevel::put() {
   const Image& frame = composer_.Frame();
   // No copy to compare with (none put yet, the window hidden or exposed since):
   // the whole frame.
   const bool onlyChanges = !shown_.isNull() && shown_.size() == frame.size();
-  const Rect area = !onlyChanges ? frame.rect() : within ? Differing(shown_, frame, *within) : Differing(shown_, frame);
-  shownIsComposed_ = false;
+  const Rect area = onlyChanges ? Differing(shown_, frame) : frame.rect();
   if (window_->PutFrame(ViewOf(frame), HostRect(area))) {
-    shownIsComposed_ = true;
     if (!onlyChanges) {
       shown_ = frame;
     } else if (!area.isEmpty()) {
@@ -99,7 +93,6 @@ void TopLevel::Exposed() {
   // The window has lost its pixels: the whole frame goes again, whatever the
   // frame last put.
   shown_ = Image();
-  shownIsComposed_ = false;
   if (composer_.Frame().isNull() || dirty_) {
     ShowFrame();
   } else {

@@ -50,8 +50,7 @@ class TopLevel : public SurfaceWindow, public host::WindowEvents {
  private:
   // Puts only the box around what changed since the frame last put (what
   // the window still holds), or the whole frame when `shown_` holds none.
-  // `within`: the frame can differ from `shown_` only there.
-  void put(const std::optional<Rect>& within = std::nullopt);
+  void put();
 
   Surface& owner_;
   std::unique_ptr<host::Window> window_;
@@ -62,8 +61,6 @@ class TopLevel : public SurfaceWindow, public host::WindowEvents {
   // A copy of the frame last put: what the window holds until the host says
   // it lost its pixels. None while the window is hidden.
   Image shown_;
-  // Whether shown_ is the frame the composer last composed.
-  bool shownIsComposed_ = false;
   // The frame of a window that paints itself, composed whole for its paint.
   Image painted_;
 };

@@ -287,30 +287,11 @@ TEST(Compositor, EachFrameOfAWindowShowsWhatAWholeComposeShows) {
        }},
   };
   FrameComposer composer;
-  Image before;
   for (const auto& [what, step] : steps) {
     SCOPED_TRACE(what);
     step();
-    const Image& frame = composer.Compose(s.window);
-    EXPECT_EQ(Picture(frame), Picture(ComposeFrame(s.window)));
-    // Where the composer says the frame may have changed, and only there,
-    // is what the window's put compares.
-    if (const std::optional<Rect>& box = composer.Changed()) {
-      ASSERT_FALSE(before.isNull());
-      const Rect changed = Differing(before, frame);
-      EXPECT_EQ(Meet(changed, *box), changed) << "a pixel changed outside the box";
-      EXPECT_EQ(Differing(before, frame, *box), changed);
-    }
-    before = frame;
+    EXPECT_EQ(Picture(composer.Compose(s.window)), Picture(ComposeFrame(s.window)));
   }
-  // A figure that moved in the frame before stands over the kept layers: the
-  // box is where it stood and where it stands.
-  figure.Move(1 * kTwips, 1 * kTwips);
-  composer.Compose(s.window);
-  figure.Move(2 * kTwips, 1 * kTwips);
-  composer.Compose(s.window);
-  ASSERT_TRUE(composer.Changed());
-  EXPECT_EQ(*composer.Changed(), (Rect{1, 1, 3, 2}));
 }
 
 }  // namespace
