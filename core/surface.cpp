@@ -118,7 +118,10 @@ Size Surface::imageSize() const {
 
 const core::Image& Surface::Image() const {
   if (image_.isNull()) {
-    image_ = core::Image(imageSize(), ToPixel(backColor_));
+    blank_ = ToPixel(backColor_);
+    image_ = core::Image(imageSize(), blank_);
+    blankKnown_ = true;
+    drawnCount_ = 0;
     lookAtPixels();
   }
   return image_;
@@ -143,6 +146,7 @@ void Surface::resizeImage(int w, int h) {
     core::Image next(size, ToPixel(backColor_));
     next.copyRect(image_, {0, 0}, image_.rect());
     image_ = std::move(next);
+    blankKnown_ = false;
   }
   changed();
 }
@@ -178,14 +182,33 @@ void Surface::touched(std::uint64_t stamp) {
 
 void Surface::Cls() {
   // An image never drawn into is BackColor all over already.
-  if (!image_.isNull()) image_.fill(ToPixel(backColor_));
+  if (!image_.isNull()) {
+    const Pixel back = ToPixel(backColor_);
+    if (blankKnown_ && blank_ == back) {
+      for (std::size_t i = 0; i < drawnCount_; ++i) image_.fill(drawn_[i], back);
+    } else {
+      image_.fill(back);
+    }
+    blankKnown_ = true;
+    blank_ = back;
+    drawnCount_ = 0;
+  }
   changed();
+}
+
+void Surface::drawnIn(const Rect& area) {
+  if (drawnCount_ == drawn_.size()) {
+    for (std::size_t i = 1; i < drawnCount_; ++i) drawn_[0] = Bounds(drawn_[0], drawn_[i]);
+    drawnCount_ = 1;
+  }
+  drawn_[drawnCount_++] = area;
 }
 
 void Surface::PSet(Single x, Single y, Long color) {
   const int px = pxX(x), py = pxY(y);
   if (!Rect(core::Point{0, 0}, imageSize()).contains(core::Point{px, py})) return;
   pixels().setPixel(px, py, ToPixel(color));
+  drawnIn(Rect(px, py, 1, 1));
   changed(Rect(px, py, 1, 1));
 }
 
@@ -194,7 +217,10 @@ void Surface::LineBoxFilled(Single x, Single y, Single dx, Single dy, Long color
   if (x1 < x0) std::swap(x0, x1);
   if (y1 < y0) std::swap(y0, y1);
   const Rect box(x0, y0, x1 - x0, y1 - y0);
-  if (!box.isEmpty()) pixels().fill(box, ToPixel(color));
+  if (!box.isEmpty()) {
+    pixels().fill(box, ToPixel(color));
+    drawnIn(box);
+  }
   changed(box.isEmpty() ? Rect() : box);
 }
 
@@ -224,6 +250,7 @@ void Surface::PaintPicture(const Picture& picture, Single x, Single y) {
       core::Image& image = pixels();
       for (const Rect& r : clip_->shape) image.copyRect(picture.Image(), {px, py}, Meet(r.translated(clip_->offset), box));
     }
+    drawnIn(box);
   }
   changed(box);
 }

@@ -3,6 +3,8 @@
 // twips, and an optional window shape. Everything drawn goes into the image,
 // which is what Point reads back and what the screen shows. Pictures are the
 // fixed images painted into them; labels are text drawn on a surface.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -222,6 +224,15 @@ class Surface {
   mutable std::uint64_t areaFrom_ = 0;
   mutable Rect changedArea_;
   mutable bool changedAll_ = true;
+  // Outside the drawn_ boxes the image is all blank_, when known: Cls then
+  // clears only what was drawn since, which for the sprite canvas is a few
+  // sprites, apart, of the whole image at every tick. More boxes than it
+  // holds become the box around them all.
+  mutable bool blankKnown_ = false;
+  mutable Pixel blank_ = 0;
+  mutable std::array<Rect, 8> drawn_{};
+  mutable std::size_t drawnCount_ = 0;
+  void drawnIn(const Rect& area);
 };
 
 // A picture: a fixed image the engine paints at its own size.
@@ -247,7 +258,11 @@ struct SurfaceAccess {
   static void SetShape(Surface& s, std::optional<Region> shape);
   static std::optional<MovedRegion>& Clip(Surface& s) { return s.clip_; }
   static HBRUSH& Brush(Surface& s) { return s.brush_; }
-  static core::Image& Image(Surface& s) { return s.pixels(); }
+  // The image to draw into anywhere: Cls clears it whole next time.
+  static core::Image& Image(Surface& s) {
+    s.blankKnown_ = false;
+    return s.pixels();
+  }
   static void Changed(Surface& s) { s.changed(); }
   static const std::vector<Surface::Child>& Children(const Surface& s) { return s.children_; }
   static Rect Geometry(const Surface& s) { return s.geometry(); }

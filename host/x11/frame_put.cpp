@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <unordered_map>
-#include <vector>
 
 #include <xcb/xcb.h>
 
@@ -86,6 +86,19 @@ xcb_gcontext_t Gc(xcb_connection_t* c, xcb_window_t w) {
   return gc;
 }
 
+// A connection's maximum never changes once known, and asking takes the
+// connection's lock at every put. A connection that broke before it was
+// first asked answers 0, and is asked again.
+std::size_t MaximumRequestWords(xcb_connection_t* c) {
+  static xcb_connection_t* known = nullptr;
+  static std::size_t words = 0;
+  if (c != known || words == 0) {
+    words = xcb_get_maximum_request_length(c);
+    known = words == 0 ? nullptr : c;
+  }
+  return words;
+}
+
 }  // namespace
 
 bool CanPutFrames(xcb_connection_t* c) {
@@ -115,11 +128,18 @@ Put PutFrame(xcb_connection_t* c, std::uint32_t w, const FrameView& frame, Rect 
   // pixels as they lie; the rows of a narrower part, or of an enlarged one,
   // are gathered first, a few hundred bytes a tick at one device pixel a
   // pixel.
-  static std::vector<std::uint32_t> gathered;
+  // The buffer only grows: every pixel of the part is written before it is
+  // sent, so a larger part than the last needs no zeros first.
+  static std::unique_ptr<std::uint32_t[]> gathered;
+  static std::size_t room = 0;
   const bool whole = scale == 1 && across == frame.width && frame.stride == frame.width;
   if (!whole) {
-    gathered.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    std::uint32_t* to = gathered.data();
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (pixels > room) {
+      gathered = std::make_unique_for_overwrite<std::uint32_t[]>(pixels);
+      room = pixels;
+    }
+    std::uint32_t* to = gathered.get();
     for (int y = top; y < top + down; ++y) {
       const std::uint32_t* from = frame.Row(y) + left;
       if (scale == 1) {
@@ -134,15 +154,14 @@ Put PutFrame(xcb_connection_t* c, std::uint32_t w, const FrameView& frame, Rect 
   }
   const auto rowAt = [&](int y) -> const std::uint8_t* {
     if (whole) return reinterpret_cast<const std::uint8_t*>(frame.Row(top + y));
-    return reinterpret_cast<const std::uint8_t*>(gathered.data()) + static_cast<std::size_t>(y) * line;
+    return reinterpret_cast<const std::uint8_t*>(gathered.get()) + static_cast<std::size_t>(y) * line;
   };
   // A request holds at most the server's maximum length: larger frames go in
   // bands of whole rows. The game's 32 x 32 frame is one request.
-  // A connection that broke since the check above answers 0 here.
-  const std::size_t words = xcb_get_maximum_request_length(c);
+  const std::size_t words = MaximumRequestWords(c);
   if (words == 0) return Put::kConnectionLost;
-  const std::size_t room = words * 4 > 24 ? words * 4 - 24 : 0;
-  const int rows = static_cast<int>(std::clamp<std::size_t>(room / line, 1, static_cast<std::size_t>(height)));
+  const std::size_t bytes = words * 4 > 24 ? words * 4 - 24 : 0;
+  const int rows = static_cast<int>(std::clamp<std::size_t>(bytes / line, 1, static_cast<std::size_t>(height)));
   for (int y = 0; y < height; y += rows) {
     const int band = std::min(rows, height - y);
     xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, Gc(c, w), static_cast<std::uint16_t>(width),

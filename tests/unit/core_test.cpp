@@ -1,6 +1,7 @@
 // The run time's promises that the engine and the game build on.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
 
 #include <cstring>
@@ -284,6 +285,57 @@ TEST(Surfaces, PaintingIsClippedToTheSelectedRegion) {
   EXPECT_EQ(painted, 2);
   form.PaintPicture(pic, 450, 450);  // partly outside: no write out of bounds
   EXPECT_EQ(form.Point(465, 465), 0x000000FF);
+}
+
+// Each way of drawing, alone and several times between clears, with the
+// colour or the size changed between them: a clear leaves the colour alone.
+TEST(Surfaces, AClearLeavesNothingOfWhatWasDrawnBeforeIt) {
+  TestSeams seams;
+  std::vector<Long> red(4 * 4, 0x000000FF);
+  const Picture pic(4, 4, red.data());
+  const auto paint = [&](Surface& s, Single x, Single y) { s.PaintPicture(pic, x, y); };
+  const auto pset = [](Surface& s, Single x, Single y) { s.PSet(x, y, White); };
+  const auto box = [](Surface& s, Single x, Single y) { s.LineBoxFilled(x, y, 45, 30, 0x0000FF00); };
+  const auto fill = [](Surface& s, Single x, Single y) {
+    const HRGN r = CreateRectRgn(static_cast<int>(x) / 15, static_cast<int>(y) / 15, static_cast<int>(x) / 15 + 2,
+                                 static_cast<int>(y) / 15 + 3);
+    const LOGBRUSH lb{BS_SOLID, 0x00FF0000, 0};
+    const HBRUSH b = CreateBrushIndirect(&lb);
+    FillRgn(s.hDC(), r, b);
+    DeleteObject(b);
+    DeleteObject(r);
+  };
+  // More places, apart, than a clear keeps apart.
+  const auto many = [&](Surface& s, Single x, Single y) {
+    for (int i = 0; i < 12; ++i) i % 2 ? s.PSet(x + i * 15, y, White) : paint(s, x, y + i * 15);
+  };
+  const std::vector<std::function<void(Surface&, Single, Single)>> ways = {paint, pset, box, fill, many};
+  const auto allBack = [](const Surface& s) {
+    int other = 0;
+    for (int y = 0; y < s.Image().height(); ++y)
+      for (int x = 0; x < s.Image().width(); ++x) other += s.Point(x * 15, y * 15) != s.BackColor();
+    return other;
+  };
+  for (std::size_t way = 0; way < ways.size(); ++way) {
+    for (const int between : {0, 1, 2}) {  // nothing, a new colour, a new size
+      Window form("ClearHost");
+      form.SetBackColor(kDarkGrey);
+      form.Move(0, 0, 480, 480);
+      ways[way](form, 30, 45);
+      form.Cls();
+      ways[way](form, 300, 15);
+      ways[(way + 1) % ways.size()](form, 390, 420);
+      if (between == 1) form.SetBackColor(0x00123456);
+      if (between == 2) form.Move(0, 0, 600, 495);
+      ways[way](form, 0, 0);
+      form.Cls();
+      EXPECT_EQ(allBack(form), 0) << "way " << way << ", between " << between;
+      form.Cls();
+      ways[way](form, 450, 450);
+      form.Cls();
+      EXPECT_EQ(allBack(form), 0) << "way " << way << ", between " << between << ", drawn after a clear";
+    }
+  }
 }
 
 TEST(Timer, ATickNeverBeginsInsideAnother) {
