@@ -9,7 +9,8 @@
 // CPU until then) and "window X Y" (its place on the root), then ends. SCALE
 // is the device pixels per window pixel (the toolkit's QT_SCALE_FACTOR). It
 // asks the server for the window every millisecond, by its title and the
-// program's pid; given X Y (where a server with no window manager puts it) it
+// program's pid, among the windows the window manager lists where it lists
+// them; given X Y (where a server with no window manager puts it) it
 // asks the server nothing at all and only reads the framebuffer there, so
 // that the watcher is no client of a bare server while the program starts.
 //
@@ -183,18 +184,53 @@ long PidOf(Display* d, ::Window w) {
   return pid;
 }
 
-::Window Find(Display* d, ::Window w, const std::string& title, long pid) {
-  if (Title(d, w) == title && PidOf(d, w) == pid) {
-    XWindowAttributes a;
-    if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) return w;
-  }
+bool IsTheWindow(Display* d, ::Window w, const std::string& title, long pid) {
+  if (Title(d, w) != title || PidOf(d, w) != pid) return false;
+  XWindowAttributes a;
+  return XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
+}
+
+::Window FindInTree(Display* d, ::Window w, const std::string& title, long pid) {
+  if (IsTheWindow(d, w, title, pid)) return w;
   ::Window root = 0, parent = 0, *children = nullptr;
   unsigned int n = 0;
   if (!XQueryTree(d, w, &root, &parent, &children, &n)) return 0;
   ::Window found = 0;
-  for (unsigned int i = 0; i < n && !found; ++i) found = Find(d, children[i], title, pid);
+  for (unsigned int i = 0; i < n && !found; ++i) found = FindInTree(d, children[i], title, pid);
   if (children) XFree(children);
   return found;
+}
+
+// The windows a window manager manages, as it lists them on the root; none
+// without one.
+std::optional<std::vector<::Window>> ManagedWindows(Display* d) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::optional<std::vector<::Window>> list;
+  if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_CLIENT_LIST", False), 0, 4096, False,
+                         XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+      type == XA_WINDOW && format == 32) {
+    const auto* v = reinterpret_cast<const unsigned long*>(data);
+    list.emplace(v, v + count);
+  }
+  if (data) XFree(data);
+  return list;
+}
+
+// Openbox frames each window in some eighty windows of its own, and a walk
+// of the whole tree, a few round trips a window, keeps the server busy for
+// milliseconds while the program starts on it: the window is missed for as
+// long, by a different stretch each time. Where the window manager lists the
+// windows it manages, the program's is looked for among those alone; the
+// same for every program measured.
+::Window Find(Display* d, const std::string& title, long pid) {
+  const std::optional<std::vector<::Window>> managed = ManagedWindows(d);
+  if (!managed) return FindInTree(d, DefaultRootWindow(d), title, pid);
+  for (::Window w : *managed)
+    if (IsTheWindow(d, w, title, pid)) return w;
+  return 0;
 }
 
 // Where the window's pixels are on the root, once it has its size.
@@ -408,7 +444,7 @@ int First(int argc, char** argv) {
   while (!stop && NowNs() < deadline) {
     if (d && NowNs() - asked >= kMs) {
       asked = NowNs();
-      if (!w) w = Find(d, DefaultRootWindow(d), title, pid);
+      if (!w) w = Find(d, title, pid);
       if (w) at = Place(d, w, side);
     }
     if (at) {

@@ -17,7 +17,9 @@
 # Each run has four phases; each program runs on an X server of its own (Xvfb,
 # its framebuffer in a file in memory, under openbox) unless said otherwise,
 # started one after the other, each once its predecessor's first frame is on
-# the screen, in an order that turns round from run to run:
+# the screen (in the floors phase half a second after it, as the first start
+# comes half a second after the servers), in an order that turns round from
+# run to run:
 #   floors  the game, the Qt floor and the Xlib floor. Exec to first frame
 #           (the window's pixels, read every 0.25 ms, show a whole first frame;
 #           the game's worked out from the pictures, the plate left out) and the
@@ -328,9 +330,14 @@ for ((run = 1; run <= runs; run++)); do
       session "$work/$run/floors/$p/x"
       eval "d_$p=\$session_display s_$p=\$session_server f_$p=\$session_fb"
     done
-    sleep 0.5  # openbox names itself a moment before it manages the first window
     for p in "${order[@]}"; do
       eval "d=\$d_$p s=\$s_$p f=\$f_$p"
+      # Each start after the same half second of quiet, the first (openbox
+      # names itself a moment before it manages the first window) as the
+      # others: a first frame started straight after the one before came
+      # sooner than the first start's in every order tried, whichever
+      # program it was, so the order weighed in the ratio.
+      sleep 0.5
       start "$p" "$work/$run/floors/$p" "$d" "$f" 1
       floor_pid[$p]=$started_pid
       # shellcheck disable=SC2206 # two numbers

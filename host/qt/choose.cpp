@@ -25,6 +25,7 @@
 
 #include "host/host.h"
 #include "host/posix/start_watch.h"
+#include "host/x11/keys.h"
 
 namespace host::qt {
 namespace {
@@ -81,6 +82,9 @@ XOpening OpenX(const std::string& name) {
                                                                                     : Answer::NoScreen;
     std::lock_guard lock(state->m);
     if (o.answer == Answer::Opened && !state->abandoned) {
+      // The connection goes on to the keys, whose first question is answered
+      // while the toolkit starts.
+      x11::PrepareKeyFeedConnection(c);
       o.connection = c;
     } else {
       xcb_disconnect(c);

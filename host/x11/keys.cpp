@@ -91,6 +91,18 @@ bool AtOrAfter(std::uint32_t serial, std::uint32_t than) { return static_cast<st
 // Each mask of an XInput selection: its device, then its words.
 using Masks = std::map<std::uint16_t, std::vector<std::uint32_t>>;
 
+void SelectMasks(xcb_connection_t* c, xcb_window_t window, const Masks& masks) {
+  std::vector<std::uint32_t> request;  // each mask: its header, then its words
+  for (const auto& [device, words] : masks) {
+    const xcb_input_event_mask_t header{device, static_cast<std::uint16_t>(words.size())};
+    static_assert(sizeof header == sizeof(std::uint32_t));
+    request.emplace_back();
+    std::memcpy(&request.back(), &header, sizeof header);
+    request.insert(request.end(), words.begin(), words.end());
+  }
+  SelectEvents(c, window, static_cast<std::uint16_t>(masks.size()), request);
+}
+
 // Which keys are down and which went down comes from the raw key events of
 // a connection of the feed's own, read where the keys are asked for: at the
 // first query after each pass of the event loop (or after the thread slept),
@@ -122,18 +134,17 @@ using Masks = std::map<std::uint16_t, std::vector<std::uint32_t>>;
 // withhold them, and nothing here makes one.
 class X11Keys : public XInputKeys {
  public:
-  // `mapping` was asked for on `own` and `selected` on `toolkit` already, so
-  // that their answers come in the same wait as the others'.
+  // `mapping` and `keymap` were asked for on `own` (the keymap after the raw
+  // key events were selected there) and `selected` on `toolkit` already, so
+  // that their answers came in the same wait as the others'.
   X11Keys(xcb_connection_t* toolkit, xcb_connection_t* own, xcb_window_t root, std::uint8_t xiOpcode,
           int xkbFirstEvent, xcb_get_keyboard_mapping_cookie_t mapping, unsigned selected,
-          std::function<void()> activity)
+          xcb_query_keymap_cookie_t keymap, std::function<void()> activity)
       : c_(toolkit), own_(own), root_(root), xi_(xiOpcode), xkbEvent_(xkbFirstEvent), activity_(std::move(activity)) {
     LoadKeyCodes(mapping);
-    SelectMasks(own_, root_, {{XCB_INPUT_DEVICE_ALL_MASTER,
-                                {XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE}}});
     ReadToolkitSelection(selected);
     SelectOnToolkit();
-    ReadKeyMap();
+    ReadKeyMap(keymap);
     // Presses made before the start do not count.
     for (std::uint32_t& s : takenAt_) s = mapSerial_;
   }
@@ -295,8 +306,9 @@ class X11Keys : public XInputKeys {
     Read();
   }
 
-  void ReadKeyMap() {
-    const xcb_query_keymap_cookie_t cookie = xcb_query_keymap(own_);
+  void ReadKeyMap() { ReadKeyMap(xcb_query_keymap(own_)); }
+
+  void ReadKeyMap(xcb_query_keymap_cookie_t cookie) {
     xcb_query_keymap_reply_t* reply = xcb_query_keymap_reply(own_, cookie, nullptr);
     if (!reply) return;  // the connection is gone; the toolkit ends the program
     mapSerial_ = cookie.sequence;
@@ -373,18 +385,6 @@ class X11Keys : public XInputKeys {
     SelectMasks(c_, root_, masks);
   }
 
-  static void SelectMasks(xcb_connection_t* c, xcb_window_t window, const Masks& masks) {
-    std::vector<std::uint32_t> request;  // each mask: its header, then its words
-    for (const auto& [device, words] : masks) {
-      const xcb_input_event_mask_t header{device, static_cast<std::uint16_t>(words.size())};
-      static_assert(sizeof header == sizeof(std::uint32_t));
-      request.emplace_back();
-      std::memcpy(&request.back(), &header, sizeof header);
-      request.insert(request.end(), words.begin(), words.end());
-    }
-    SelectEvents(c, window, static_cast<std::uint16_t>(masks.size()), request);
-  }
-
   xcb_connection_t* c_;    // the toolkit's
   xcb_connection_t* own_;  // the feed's own, where the keys are read
   xcb_window_t root_;
@@ -432,24 +432,34 @@ std::unique_ptr<XInputKeys> MakeXInputKeys(xcb_connection_t* c, xcb_connection_t
     if (own) xcb_disconnect(own);
     return nullptr;
   }
-  // Each wait below answers all that was asked before it.
-  xcb_prefetch_extension_data(own, &g_xinput);
+  // Two waits: the extension on the feed's connection (asked as soon as it
+  // answered, PrepareKeyFeedConnection), then the version there, which
+  // answers the rest on both connections too.
+  xcb_prefetch_extension_data(c, &g_xinput);
   xcb_prefetch_extension_data(c, &g_xkb);
+  xcb_prefetch_extension_data(own, &g_xinput);
   const xcb_setup_t* setup = xcb_get_setup(own);
   const xcb_get_keyboard_mapping_cookie_t mapping = xcb_get_keyboard_mapping(
       own, setup->min_keycode, static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1));
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-  const unsigned selected = GetSelectedEvents(c, root);
   const xcb_query_extension_reply_t* xi = xcb_get_extension_data(own, &g_xinput);
   if (!xi || !xi->present) {
-    xcb_discard_reply(c, selected);
+    xcb_discard_reply(own, mapping.sequence);
     xcb_disconnect(own);
     return nullptr;
   }
   // 2.2, whatever the toolkit asked for before: raw events are then sent
   // during other clients' grabs as well. The server keeps the highest version
-  // a client announced.
+  // a client announced. The selection and the keymap go with it: a server
+  // without XInput 2 refuses the selection, and the feed is not made then.
+  // The keymap is read after the selection, so that every key event after
+  // the state it gives comes to this connection.
   const unsigned version = QueryVersion(own, 2, 2);
+  SelectMasks(own, root, {{XCB_INPUT_DEVICE_ALL_MASTER,
+                           {XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE}}});
+  const xcb_query_keymap_cookie_t keymap = xcb_query_keymap(own);
+  xcb_flush(own);
+  const unsigned selected = GetSelectedEvents(c, root);
   auto* reply = Wait<xcb_input_xi_query_version_reply_t>(own, version);
   const bool xi2 = reply && reply->major_version >= 2;
   std::free(reply);
@@ -460,7 +470,14 @@ std::unique_ptr<XInputKeys> MakeXInputKeys(xcb_connection_t* c, xcb_connection_t
   }
   const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(c, &g_xkb);
   return std::make_unique<X11Keys>(c, own, root, xi->major_opcode, xkb && xkb->present ? xkb->first_event : -1,
-                                   mapping, selected, std::move(activity));
+                                   mapping, selected, keymap, std::move(activity));
+}
+
+void PrepareKeyFeedConnection(xcb_connection_t* own) {
+  if (own && !xcb_connection_has_error(own)) {
+    xcb_prefetch_extension_data(own, &g_xinput);
+    xcb_flush(own);
+  }
 }
 
 }  // namespace host::x11

@@ -40,6 +40,10 @@ class XInputKeys : public KeyFeed {
 // when it cannot be made.
 xcb_connection_t* ConnectToTheSameDisplay(::_XDisplay* display);
 
+// Asks at once, without waiting, what the feed asks first on `own`, the
+// connection it will take over: the answer comes meanwhile.
+void PrepareKeyFeedConnection(xcb_connection_t* own);
+
 // Null unless the server has XInput 2. `toolkit` is the toolkit's connection;
 // `own` a connection of the same display that the feed takes over (closed
 // with it, or at once when it returns null). `activity` runs whenever a key

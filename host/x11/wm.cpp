@@ -231,11 +231,17 @@ PlaceReport PlaceReports::Read(const void* message) const {
 }
 
 bool StandsWhereAsked(xcb_connection_t* c, std::uint32_t window) {
+  // Asked of the first screen's root with the rest, in the same round trip:
+  // the window is on that screen unless the server has more than one. It is
+  // asked at a map, with the window's first expose next in the queue.
+  const xcb_window_t guessedRoot = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
   const xcb_get_property_cookie_t hintsAsked =
       xcb_get_property(c, 0, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, 18);
   const xcb_get_geometry_cookie_t geometryAsked = xcb_get_geometry(c, window);
+  const xcb_translate_coordinates_cookie_t placeAsked = xcb_translate_coordinates(c, window, guessedRoot, 0, 0);
   xcb_get_property_reply_t* hints = xcb_get_property_reply(c, hintsAsked, nullptr);
   xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, geometryAsked, nullptr);
+  xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(c, placeAsked, nullptr);
   std::optional<std::pair<std::int32_t, std::int32_t>> asked;
   // flags, then x and y: what USPosition or PPosition say the window asked.
   constexpr std::uint32_t kPosition = 1 | 4;
@@ -245,11 +251,13 @@ bool StandsWhereAsked(xcb_connection_t* c, std::uint32_t window) {
   }
   bool there = false;
   if (asked && geometry) {
-    xcb_translate_coordinates_reply_t* at =
-        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, geometry->root, 0, 0), nullptr);
+    if (geometry->root != guessedRoot) {
+      std::free(at);
+      at = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, geometry->root, 0, 0), nullptr);
+    }
     there = at && at->same_screen && at->dst_x == asked->first && at->dst_y == asked->second;
-    std::free(at);
   }
+  std::free(at);
   std::free(hints);
   std::free(geometry);
   return there;

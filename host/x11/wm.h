@@ -86,7 +86,8 @@ class PlaceReports {
 
 // Whether the X server has the window standing, on its root, exactly where
 // the window asked to stand (the position of its WM_NORMAL_HINTS, when it
-// gave one). A round trip; false when the server cannot say.
+// gave one). One round trip on a server of one screen; false when the
+// server cannot say.
 bool StandsWhereAsked(xcb_connection_t* c, std::uint32_t window);
 // Asks for the frame's own moves (its ConfigureNotify), which its child is
 // not told of.
