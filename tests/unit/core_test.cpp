@@ -338,6 +338,43 @@ TEST(Surfaces, AClearLeavesNothingOfWhatWasDrawnBeforeIt) {
   }
 }
 
+// The first drawing of all makes the image, whichever way it comes: what it
+// drew is cleared as what any later drawing draws.
+TEST(Surfaces, AClearLeavesNothingOfTheFirstDrawingIntoAFreshImage) {
+  TestSeams seams;
+  std::vector<Long> red(4 * 4, 0x000000FF);
+  const Picture pic(4, 4, red.data());
+  const std::vector<std::pair<const char*, std::function<void(Surface&)>>> ways = {
+      {"picture", [&](Surface& s) { s.PaintPicture(pic, 30, 45); }},
+      {"point", [](Surface& s) { s.PSet(45, 60, White); }},
+      {"box", [](Surface& s) { s.LineBoxFilled(30, 45, 45, 30, 0x0000FF00); }},
+      {"device context", [](Surface& s) {
+         const HRGN r = CreateRectRgn(2, 3, 5, 6);
+         const LOGBRUSH lb{BS_SOLID, 0x00FF0000, 0};
+         const HBRUSH b = CreateBrushIndirect(&lb);
+         FillRgn(s.hDC(), r, b);
+         DeleteObject(b);
+         DeleteObject(r);
+       }},
+  };
+  for (const auto& [what, draw] : ways) {
+    Window form("FreshHost");
+    form.SetBackColor(kDarkGrey);
+    form.Move(0, 0, 120, 120);
+    Surface child(&form, "FreshChild");
+    child.SetBackColor(0x00123456);
+    child.Move(15, 15, 90, 90);
+    for (Surface* s : {static_cast<Surface*>(&form), &child}) {
+      ASSERT_FALSE(s->ImageAllocated()) << what;
+      draw(*s);
+      ASSERT_TRUE(s->ImageAllocated()) << what;
+      ASSERT_NE(s->Point(45, 60), s->BackColor()) << what << ": the drawing is where the check looks";
+      s->Cls();
+      EXPECT_EQ(s->Point(45, 60), s->BackColor()) << what << (s == &child ? ", child" : ", window");
+    }
+  }
+}
+
 TEST(Timer, ATickNeverBeginsInsideAnother) {
   TestSeams seams;
   Timer t;
