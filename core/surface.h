@@ -260,8 +260,10 @@ struct SurfaceAccess {
   static HBRUSH& Brush(Surface& s) { return s.brush_; }
   // The image to draw into anywhere: Cls clears it whole next time.
   static core::Image& Image(Surface& s) {
+    // Made first: making the image would take it for blank again.
+    core::Image& image = s.pixels();
     s.blankKnown_ = false;
-    return s.pixels();
+    return image;
   }
   static void Changed(Surface& s) { s.changed(); }
   static const std::vector<Surface::Child>& Children(const Surface& s) { return s.children_; }
