@@ -113,6 +113,33 @@ TEST_F(TimerTest, InTheProgramsLoopAndInAMenuOpenedFromItTimersFire) {
   EXPECT_EQ(chosen, -1);
 }
 
+// A firing posted while the thread was busy, then made stale by a start
+// again before it was handed on, takes nothing from the timer's next
+// firings, which in the program's loop come from the loop's own wait.
+TEST_F(TimerTest, AFiringMadeStaleBeforeItRanKeepsNoLaterFiringAway) {
+  CountingTimer restarted, guard;
+  auto a = host_->MakeTimer(restarted);
+  auto g = host_->MakeTimer(guard);
+  a->Start(5);
+  host_->Sleep(30);  // a firing is posted meanwhile, and waits
+  a->Stop();
+  a->Start(10);
+  const auto end = [&] {
+    a->Stop();
+    g->Stop();
+    PostQuitMessage(0);
+  };
+  restarted.onFire = end;
+  // Only so that a timer that never fires ends the loop.
+  guard.onFire = [&] {
+    if (guard.fired == 100) end();
+  };
+  g->Start(20);
+  host_->Run();
+  EXPECT_EQ(restarted.fired, 1);
+  EXPECT_LT(guard.fired, 100);
+}
+
 TEST_F(TimerTest, TheLoopSaysFramesAreDueBeforeItWaits) {
   CountingTimer events;
   auto timer = host_->MakeTimer(events);
