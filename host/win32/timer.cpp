@@ -183,18 +183,20 @@ class Win32Timer : public Timer {
   HANDLE Handle() const { return entry_->handle; }
   bool Running() const { return entry_->running.load(); }
 
-  // Came due while the loop waited for it. A firing posted before the loop
-  // took the timers over is on its way: that one fires.
+  // Came due while the loop waited for it. A firing of this start posted
+  // before the loop took the timers over is on its way: that one fires. One
+  // of an earlier start is dropped when it comes, so it keeps nothing away.
   void FiredInTheLoop() {
-    if (!entry_->running.load() || entry_->inFlight.load() != 0) return;
+    if (!entry_->running.load() || entry_->inFlight.load() == entry_->generation.load()) return;
     events_.Fired();
   }
 
   void Fired(std::uint32_t generation) {
-    if (generation != entry_->generation.load() || !entry_->running.load()) return;
-    // From here on the thread may post the next firing.
+    // Run or dropped, this firing is no longer on its way: from here on the
+    // thread may post the next, and the loop's own wait fire it.
     std::uint32_t g = generation;
     entry_->inFlight.compare_exchange_strong(g, 0);
+    if (generation != entry_->generation.load() || !entry_->running.load()) return;
     events_.Fired();
   }
 
