@@ -1,6 +1,9 @@
 // Timers and the loop: firings that come on time and in order, none after a
 // stop, one (not a burst) for a thread that was busy, and the host's Sleep.
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "support.h"
 
@@ -138,6 +141,56 @@ TEST_F(TimerTest, AFiringMadeStaleBeforeItRanKeepsNoLaterFiringAway) {
   host_->Run();
   EXPECT_EQ(restarted.fired, 1);
   EXPECT_LT(guard.fired, 100);
+}
+
+// The window menu of a window with a title bar, opened from the program's
+// loop as Alt+Space opens it: the timers fire in the menu's loop, and again
+// in the program's after it.
+TEST_F(TimerTest, InTheWindowMenuOfAWindowTimersFire) {
+  RecordingWindow events;
+  auto window = GameWindow(events, 300, 300, "window menu");
+  window->SetBorderless(false);
+  ASSERT_TRUE(PumpUntil([&] { return events.exposes > 0; }));
+  HWND hwnd = WindowTitled("window menu");
+  ASSERT_TRUE(hwnd);
+  CountingTimer opener, inMenu, after;
+  auto a = host_->MakeTimer(opener);
+  auto b = host_->MakeTimer(inMenu);
+  auto c = host_->MakeTimer(after);
+  opener.onFire = [&] {
+    a->Stop();
+    b->Start(10);
+    SendMessageW(hwnd, WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE);
+    b->Stop();
+    c->Start(10);
+  };
+  inMenu.onFire = [&] {
+    if (inMenu.fired == 3) EndMenu();
+  };
+  after.onFire = [&] {
+    c->Stop();
+    PostQuitMessage(0);
+  };
+  // Only so that a menu in which no timer fires is closed.
+  std::mutex m;
+  std::condition_variable cv;
+  bool done = false;
+  std::thread closer([&] {
+    std::unique_lock lock(m);
+    if (cv.wait_for(lock, std::chrono::seconds(10), [&] { return done; })) return;
+    for (int i = 0; i < 2; ++i) PostMessageW(hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+  });
+  a->Start(10);
+  host_->Run();
+  {
+    std::lock_guard lock(m);
+    done = true;
+  }
+  cv.notify_one();
+  closer.join();
+  EXPECT_EQ(opener.fired, 1);
+  EXPECT_EQ(inMenu.fired, 3);
+  EXPECT_EQ(after.fired, 1);
 }
 
 TEST_F(TimerTest, TheLoopSaysFramesAreDueBeforeItWaits) {
