@@ -14,6 +14,7 @@
 #include "host/win32/monitors.h"
 #include "host/win32/scale.h"
 #include "host/win32/text.h"
+#include "host/win32/timer.h"
 
 namespace host::win32 {
 namespace {
@@ -258,6 +259,13 @@ class Win32Dialog : public Dialog {
         // The close box: whether the dialog goes is the form's to decide.
         events_.CloseRequested();
         return 0;
+      case WM_SYSCOMMAND:
+      case WM_CONTEXTMENU: {
+        // The system's own loops run inside: the window menu's, a move's by
+        // the title bar.
+        SystemLoop systemLoop;
+        return DefWindowProcW(hwnd_, message, w, l);
+      }
       default:
         return DefWindowProcW(hwnd_, message, w, l);
     }

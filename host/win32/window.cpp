@@ -8,6 +8,7 @@
 #include "host/win32/monitors.h"
 #include "host/win32/scale.h"
 #include "host/win32/text.h"
+#include "host/win32/timer.h"
 
 namespace host::win32 {
 namespace {
@@ -280,6 +281,13 @@ LRESULT Win32Window::Handle(UINT message, WPARAM w, LPARAM l) {
       ApplySize();
       InvalidateRect(hwnd_, nullptr, FALSE);
       return 0;
+    }
+    case WM_SYSCOMMAND:
+    case WM_CONTEXTMENU: {
+      // The system's own loops run inside: the window menu's, a move's or a
+      // size's by the frame.
+      SystemLoop systemLoop;
+      return DefWindowProcW(hwnd_, message, w, l);
     }
     default:
       return DefWindowProcW(hwnd_, message, w, l);
