@@ -16,7 +16,19 @@ expect() {
   shift
   out=$("${emulator[@]}" "$probe" "$@" 2>&1)
   status=$?
-  if ! grep -q "^ending by $1" <<<"$out"; then
+  if grep -q '^wine-run:' <<<"$out"; then
+    echo "FAIL $*: the runner took a program that ran for one that did not: $out"
+    failures=$((failures + 1))
+  elif [ "$1" = silent ]; then
+    # A program that ran and printed nothing is the program's verdict: no
+    # second start, no line of the runner's.
+    if [ -n "$out" ] || [ "$status" -ne "$want" ]; then
+      echo "FAIL $*: status $status, wanted $want and no output: $out"
+      failures=$((failures + 1))
+    else
+      echo "ok   $*: status $status"
+    fi
+  elif ! grep -q "^ending by $1" <<<"$out"; then
     echo "FAIL $*: the probe did not run (status $status): $out"
     failures=$((failures + 1))
   elif { [ "$want" = nonzero ] && [ "$status" -eq 0 ]; } || { [ "$want" != nonzero ] && [ "$status" -ne "$want" ]; }; then
@@ -36,4 +48,6 @@ expect nonzero exitprocess 256
 expect nonzero crash
 expect nonzero abort
 expect nonzero throw
+expect 7 silent 7
+expect 0 silent 0
 [ "$failures" -eq 0 ]

@@ -4,6 +4,7 @@
 //   crash          writes through a null pointer
 //   abort          std::abort()
 //   throw          lets an exception leave main
+//   silent N       returns N from main and prints nothing
 #include <windows.h>
 
 #include <cstdio>
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return 2;
   const char* how = argv[1];
   const unsigned code = argc > 2 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 0)) : 0;
+  if (!std::strcmp(how, "silent")) return static_cast<int>(code);
   std::printf("ending by %s\n", how);
   std::fflush(stdout);
   if (!std::strcmp(how, "exit")) return static_cast<int>(code);
