@@ -220,6 +220,7 @@ wine_env_start() {
     flock 9
     wine_env_fresh_prefix "$dir"
   ) 9>"$dir/lock" || return 1
+  rm -rf "$dir/started"
   rm -f "$dir/session.new"
   if [ -n "${DISPLAY:-}" ]; then
     echo "QUIBBET_WINE_DISPLAY=$DISPLAY" >"$dir/session.new"
@@ -262,6 +263,7 @@ wine_env_stop() {
     done
     rm -f "$dir/session"
   fi
+  rm -rf "$dir/started"
   return 0
 }
 

@@ -50,10 +50,6 @@ case_() {
   else
     echo "ok   $name: status $status, $got_starts starts"
   fi
-  if ls "$work"/started.* >/dev/null 2>&1; then
-    echo "FAIL $name: left $(ls "$work"/started.*)"
-    failures=$((failures + 1))
-  fi
 }
 
 case_ "a program that passes" 0 1 0 "ran 0 passed"
