@@ -26,7 +26,13 @@ tell() { p=${QUIBBET_WINE_STARTED#Z:}; echo started >>"${p//\\//}"; }
 case "$what" in
   never) exit "$status" ;;
   ran) tell; [ -n "${text:-}" ] && echo "$text"; exit "$status" ;;
-  server) tell; kill "$(cat "$dir/server.pid")"; while [ -d "/proc/$(cat "$dir/server.pid")" ]; do sleep 0.01; done; exit 0 ;;
+  server)
+    tell
+    pid=$(cat "$dir/server.pid")
+    kill "$pid"
+    while read -r _ _ state _ 2>/dev/null <"/proc/$pid/stat" && [ "$state" != Z ]; do sleep 0.01; done
+    exit 0
+    ;;
 esac
 exit 99
 STUB
