@@ -30,6 +30,8 @@ set(CMAKE_EXE_LINKER_FLAGS_MINSIZEREL_INIT "-s")
 set(QUIBBET_HOST win32 CACHE STRING "The window system the program is built for" FORCE)
 
 # CTest and GoogleTest's discovery run the cross-built programs under Wine,
-# in the build folder's own prefix (tests/wine/wine-env.sh).
+# in the build folder's own prefix (tests/wine/wine-env.sh). Every program
+# they run links tests/wine/unix_lines.cpp, which tells wine-run that Wine
+# reached it (--check-start).
 get_filename_component(QUIBBET_WINE_TOOLS ${CMAKE_CURRENT_LIST_DIR}/../tests/wine ABSOLUTE)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${QUIBBET_WINE_TOOLS}/wine-run --dir ${CMAKE_BINARY_DIR}/wine)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${QUIBBET_WINE_TOOLS}/wine-run --dir ${CMAKE_BINARY_DIR}/wine --check-start)

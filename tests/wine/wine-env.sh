@@ -192,6 +192,24 @@ XML
   } >"$dir/session.new"
 }
 
+# wine_env_server_pid DIR: the wineserver serving DIR/prefix, if one does.
+wine_env_server_pid() {
+  local prefix=$1/prefix proc comm
+  for proc in /proc/[0-9]*; do
+    comm=
+    read -r comm 2>/dev/null <"$proc/comm"
+    case "$comm" in
+      wineserver | wineserver64) ;;
+      *) continue ;;
+    esac
+    if tr '\0' '\n' 2>/dev/null <"$proc/environ" | grep -xF "WINEPREFIX=$prefix" >/dev/null; then
+      echo "${proc#/proc/}"
+      return 0
+    fi
+  done
+  return 1
+}
+
 wine_env_start() {
   local dir=$1 wine server
   wine=$(wine_env_wine)
@@ -202,6 +220,7 @@ wine_env_start() {
     flock 9
     wine_env_fresh_prefix "$dir"
   ) 9>"$dir/lock" || return 1
+  rm -rf "$dir/started"
   rm -f "$dir/session.new"
   if [ -n "${DISPLAY:-}" ]; then
     echo "QUIBBET_WINE_DISPLAY=$DISPLAY" >"$dir/session.new"
@@ -214,6 +233,16 @@ wine_env_start() {
     setsid "$server" -p </dev/null >"$dir/logs/wineserver.log" 2>&1
     "$wine" wineboot </dev/null >"$dir/logs/helpers.log" 2>&1
   ) || { echo "wine-env: the run's wineserver did not start; see $dir/logs" >&2; wine_env_stop "$dir"; return 1; }
+  # wine-run fails a program whose run lost this server, since Wine then
+  # ends the program silently with status 0.
+  local pid
+  pid=$(wine_env_server_pid "$dir")
+  if [ -z "$pid" ]; then
+    echo "wine-env: no wineserver runs on $dir/prefix after its start; see $dir/logs" >&2
+    wine_env_stop "$dir"
+    return 1
+  fi
+  echo "QUIBBET_WINE_SERVER_PID=$pid" >>"$dir/session"
   wine_env_show "$dir"
 }
 
@@ -234,6 +263,7 @@ wine_env_stop() {
     done
     rm -f "$dir/session"
   fi
+  rm -rf "$dir/started"
   return 0
 }
 
