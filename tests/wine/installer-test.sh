@@ -30,9 +30,15 @@ fail() {
 }
 ok() { echo "ok   $*"; }
 run() { "$here/wine-run" --dir "$wine_dir" "$@"; }
-# reg_value KEY NAME: the value as `reg query` prints it, or nothing.
+# reg_value KEY NAME: the value as `reg query` prints it, or nothing. Asked
+# twice when the first answer is nothing: Wine now and then ends a start
+# before the program runs, and reg, Wine's own, carries no sign of its start
+# for wine-run to tell that by.
 reg_value() {
-  run reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_[A-Z_]* *//p"
+  local value
+  value=$(run reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_[A-Z_]* *//p")
+  [ -n "$value" ] || value=$(run reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_[A-Z_]* *//p")
+  printf '%s\n' "$value"
 }
 key_exists() { run reg query "$1" >/dev/null 2>&1; }
 
@@ -116,6 +122,8 @@ else
   read -r width height < <(xdotool getdisplaygeometry)
   x=$(((width - 32) / 2))
   y=$(((height - 32) / 2))
+  # Where the X server had the window when it showed, for a failure's line.
+  shown_at=$(xdotool search --onlyvisible --name '^Form1$' getwindowgeometry 2>&1 | tr '\n' ' ')
   run "$send_keys" --end-session Form1 || fail "the helper could not end the session for the program"
   if ! wine_env_wait_for 60 sh -c "! kill -0 $game 2>/dev/null"; then
     fail "the installed program did not end with the session"
@@ -126,7 +134,7 @@ else
   [ "$status" -eq 0 ] || fail "the installed program ended with status $status: $(cat "$game_log")"
   stored=$(tr -d '\r' <"$settings/quibbet.ini" 2>/dev/null)
   want=$(printf '[Data]\nX=%s\nY=%s' $((x * 15)) $((y * 15)))
-  [ "$stored" = "$want" ] || fail "the place in $settings/quibbet.ini is '$stored', not '$want'"
+  [ "$stored" = "$want" ] || fail "the place in $settings/quibbet.ini is '$stored', not '$want' (the window as it showed: $shown_at; the program printed: $(cat "$game_log"))"
   [ "$(installed_files)" = "$before_run" ] || fail "the program wrote beside itself: $(installed_files | tr '\n' ' ')"
   [ "$failures" -eq 0 ] && ok "run: the place went to %APPDATA%\\Quibbet\\quibbet.ini, nothing beside the program"
 fi
